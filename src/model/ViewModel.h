@@ -1,0 +1,226 @@
+#pragma once
+
+#include "model/ApiProfile.h"
+#include "model/FileType.h"
+#include "model/ProfileFile.h"
+#include "model/ServiceError.h"
+#include "model/VectorFile.h"
+#include "model/VectorStore.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+class HttpClient;
+class ProfileStore;
+class ServiceOperations;
+class ReachabilityMonitor;
+class SecretStore;
+class SettingsStore;
+
+// Where the view model keeps its state between runs. Tests and the demo give their own names so
+// that a user's real profiles and keys are never read or written.
+struct ViewModelConfig
+{
+    // Secret-store service name under which the items are kept.
+    QString secretServiceName = QStringLiteral("app.vestrova.quenfold");
+    // Settings file; empty means the standard per-user location.
+    QString settingsPath;
+    // Create the reachability monitor (absent on machines where no backend loads).
+    bool useReachabilityMonitor = true;
+};
+
+// The single observable state object of the application. A facade: persistence lives in the
+// profile store, HTTP mechanics in the service client; the operations are defined by topic in
+// ViewModel*.cpp files.
+class ViewModel final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ViewModel)
+    Q_PROPERTY(QList<ApiProfile> profiles READ profiles WRITE setProfiles NOTIFY profilesChanged)
+    Q_PROPERTY(std::optional<QUuid> selectedProfileId READ selectedProfileId WRITE setSelectedProfileId NOTIFY selectedProfileIdChanged)
+    Q_PROPERTY(QString apiKey READ apiKey WRITE setApiKey NOTIFY apiKeyChanged)
+    Q_PROPERTY(QString baseUrl READ baseUrl WRITE setBaseUrl NOTIFY baseUrlChanged)
+    Q_PROPERTY(QList<VectorStore> vectorStores READ vectorStores WRITE setVectorStores NOTIFY vectorStoresChanged)
+    Q_PROPERTY(QList<VectorFile> files READ files WRITE setFiles NOTIFY filesChanged)
+    Q_PROPERTY(QList<ProfileFile> profileFiles READ profileFiles WRITE setProfileFiles NOTIFY profileFilesChanged)
+    Q_PROPERTY(std::optional<VectorStore> selectedVectorStore READ selectedVectorStore WRITE setSelectedVectorStore NOTIFY selectedVectorStoreChanged)
+    Q_PROPERTY(bool isProfileFilesSelected READ isProfileFilesSelected WRITE setIsProfileFilesSelected NOTIFY isProfileFilesSelectedChanged)
+    Q_PROPERTY(bool isLoadingStores READ isLoadingStores WRITE setIsLoadingStores NOTIFY isLoadingStoresChanged)
+    Q_PROPERTY(bool isLoadingFiles READ isLoadingFiles WRITE setIsLoadingFiles NOTIFY isLoadingFilesChanged)
+    Q_PROPERTY(bool isLoadingProfileFiles READ isLoadingProfileFiles WRITE setIsLoadingProfileFiles NOTIFY isLoadingProfileFilesChanged)
+    Q_PROPERTY(std::optional<ServiceError> error READ error WRITE setError NOTIFY errorChanged)
+    Q_PROPERTY(bool isNetworkReachable READ isNetworkReachable WRITE setIsNetworkReachable NOTIFY isNetworkReachableChanged)
+    Q_PROPERTY(QSet<QString> filesInProgress READ filesInProgress WRITE setFilesInProgress NOTIFY filesInProgressChanged)
+    Q_PROPERTY(std::optional<QString> currentVectorFilePageFirstId READ currentVectorFilePageFirstId WRITE setCurrentVectorFilePageFirstId NOTIFY currentVectorFilePageFirstIdChanged)
+    Q_PROPERTY(std::optional<QString> currentVectorFilePageLastId READ currentVectorFilePageLastId WRITE setCurrentVectorFilePageLastId NOTIFY currentVectorFilePageLastIdChanged)
+    Q_PROPERTY(bool hasMoreVectorFiles READ hasMoreVectorFiles WRITE setHasMoreVectorFiles NOTIFY hasMoreVectorFilesChanged)
+    Q_PROPERTY(bool isLoadingMoreVectorFiles READ isLoadingMoreVectorFiles WRITE setIsLoadingMoreVectorFiles NOTIFY isLoadingMoreVectorFilesChanged)
+    Q_PROPERTY(std::optional<QString> currentProfileFilePageFirstId READ currentProfileFilePageFirstId WRITE setCurrentProfileFilePageFirstId NOTIFY currentProfileFilePageFirstIdChanged)
+    Q_PROPERTY(std::optional<QString> currentProfileFilePageLastId READ currentProfileFilePageLastId WRITE setCurrentProfileFilePageLastId NOTIFY currentProfileFilePageLastIdChanged)
+    Q_PROPERTY(bool hasMoreProfileFiles READ hasMoreProfileFiles WRITE setHasMoreProfileFiles NOTIFY hasMoreProfileFilesChanged)
+    Q_PROPERTY(bool isLoadingMoreProfileFiles READ isLoadingMoreProfileFiles WRITE setIsLoadingMoreProfileFiles NOTIFY isLoadingMoreProfileFilesChanged)
+
+public:
+    using Completion = std::function<void(bool)>;
+
+    explicit ViewModel(const ViewModelConfig &config = {}, QObject *parent = nullptr);
+    ~ViewModel() override;
+
+    // Keys of the stored state.
+    static constexpr auto profilesKey = "apiProfiles";
+    static constexpr auto userDefaultsProfilesKey = "app.vestrova.userDefaultsProfiles";
+    static constexpr auto userDefaultsSelectedProfileKey = "app.vestrova.userDefaultsSelectedProfile";
+
+    // Published state.
+    const QList<ApiProfile> &profiles() const;
+    const std::optional<QUuid> &selectedProfileId() const;
+    const QString &apiKey() const;
+    const QString &baseUrl() const;
+    const QList<VectorStore> &vectorStores() const;
+    const QList<VectorFile> &files() const;
+    const QList<ProfileFile> &profileFiles() const;
+    const std::optional<VectorStore> &selectedVectorStore() const;
+    bool isProfileFilesSelected() const;
+    bool isLoadingStores() const;
+    bool isLoadingFiles() const;
+    bool isLoadingProfileFiles() const;
+    const std::optional<ServiceError> &error() const;
+    bool isNetworkReachable() const;
+    const QSet<QString> &filesInProgress() const;
+    const std::optional<QString> &currentVectorFilePageFirstId() const;
+    const std::optional<QString> &currentVectorFilePageLastId() const;
+    bool hasMoreVectorFiles() const;
+    bool isLoadingMoreVectorFiles() const;
+    const std::optional<QString> &currentProfileFilePageFirstId() const;
+    const std::optional<QString> &currentProfileFilePageLastId() const;
+    bool hasMoreProfileFiles() const;
+    bool isLoadingMoreProfileFiles() const;
+
+    void setProfiles(const QList<ApiProfile> &value);
+    void setSelectedProfileId(const std::optional<QUuid> &value);
+    void setApiKey(const QString &value);
+    void setBaseUrl(const QString &value);
+    void setVectorStores(const QList<VectorStore> &value);
+    void setFiles(const QList<VectorFile> &value);
+    void setProfileFiles(const QList<ProfileFile> &value);
+    void setSelectedVectorStore(const std::optional<VectorStore> &value);
+    void setIsProfileFilesSelected(bool value);
+    void setIsLoadingStores(bool value);
+    void setIsLoadingFiles(bool value);
+    void setIsLoadingProfileFiles(bool value);
+    void setError(const std::optional<ServiceError> &value);
+    void setIsNetworkReachable(bool value);
+    void setFilesInProgress(const QSet<QString> &value);
+    void setCurrentVectorFilePageFirstId(const std::optional<QString> &value);
+    void setCurrentVectorFilePageLastId(const std::optional<QString> &value);
+    void setHasMoreVectorFiles(bool value);
+    void setIsLoadingMoreVectorFiles(bool value);
+    void setCurrentProfileFilePageFirstId(const std::optional<QString> &value);
+    void setCurrentProfileFilePageLastId(const std::optional<QString> &value);
+    void setHasMoreProfileFiles(bool value);
+    void setIsLoadingMoreProfileFiles(bool value);
+
+    // Profile store.
+    void loadProfiles();
+    void loadSelectedProfileId();
+    void migrateLegacyCredentials();
+    void saveProfiles();
+    void addProfile(const QString &name, const QString &apiKey, const QString &baseUrl);
+    void updateProfile(const QUuid &id, const QString &name, const QString &apiKey, const QString &baseUrl);
+    void deleteProfile(const QUuid &id);
+    QString nextDefaultProfileName() const;
+    void validateProfileStorage();
+    // False once the secret store failed or timed out; keys are then held for the session only.
+    bool isSecretStoreAvailable() const;
+
+    // Service operations. Completions are called exactly once, later, on the main thread.
+    void fetchVectorStores(const QUuid &profileId);
+    void fetchVectorFiles(const QString &storeId, bool loadMore);
+    void loadMoreVectorFiles();
+    void fetchProfileFiles(const QUuid &profileId, bool loadMore);
+    void loadMoreProfileFiles();
+    void uploadFileToVectorStore(const QString &filePath, const QString &storeId, Completion completion);
+    void uploadProfileFile(const QString &filePath, const QString &purpose, Completion completion);
+    void startStatusPolling();
+    void checkFileStatus(const QString &fileId, const QString &storeId);
+    void deleteVectorFile(const QStringList &fileIds, const QString &storeId, Completion completion);
+    void deleteProfileFile(const QStringList &fileIds, Completion completion);
+
+    // Status polling.
+    double pollingInterval() const;
+    void setPollingInterval(double seconds);
+    bool hasStatusPollingTimer() const;
+
+    // The process-wide HTTP client, for the two views that send requests themselves.
+    HttpClient &httpClient() const;
+
+Q_SIGNALS:
+    void profilesChanged();
+    void selectedProfileIdChanged();
+    void apiKeyChanged();
+    void baseUrlChanged();
+    void vectorStoresChanged();
+    void filesChanged();
+    void profileFilesChanged();
+    void selectedVectorStoreChanged();
+    void isProfileFilesSelectedChanged();
+    void isLoadingStoresChanged();
+    void isLoadingFilesChanged();
+    void isLoadingProfileFilesChanged();
+    void errorChanged();
+    void isNetworkReachableChanged();
+    void filesInProgressChanged();
+    void currentVectorFilePageFirstIdChanged();
+    void currentVectorFilePageLastIdChanged();
+    void hasMoreVectorFilesChanged();
+    void isLoadingMoreVectorFilesChanged();
+    void currentProfileFilePageFirstIdChanged();
+    void currentProfileFilePageLastIdChanged();
+    void hasMoreProfileFilesChanged();
+    void isLoadingMoreProfileFilesChanged();
+
+private:
+    friend class ProfileStore;
+    friend class ServiceOperations;
+
+    QList<ApiProfile> m_profiles;
+    std::optional<QUuid> m_selectedProfileId;
+    QString m_apiKey;
+    QString m_baseUrl;
+    QList<VectorStore> m_vectorStores;
+    QList<VectorFile> m_files;
+    QList<ProfileFile> m_profileFiles;
+    std::optional<VectorStore> m_selectedVectorStore;
+    bool m_isProfileFilesSelected = false;
+    bool m_isLoadingStores = false;
+    bool m_isLoadingFiles = false;
+    bool m_isLoadingProfileFiles = false;
+    std::optional<ServiceError> m_error;
+    bool m_isNetworkReachable = true;
+    QSet<QString> m_filesInProgress;
+    std::optional<QString> m_currentVectorFilePageFirstId;
+    std::optional<QString> m_currentVectorFilePageLastId;
+    bool m_hasMoreVectorFiles = false;
+    bool m_isLoadingMoreVectorFiles = false;
+    std::optional<QString> m_currentProfileFilePageFirstId;
+    std::optional<QString> m_currentProfileFilePageLastId;
+    bool m_hasMoreProfileFiles = false;
+    bool m_isLoadingMoreProfileFiles = false;
+
+    QTimer *m_statusPollingTimer = nullptr;
+    double m_pollingInterval = 20.0;
+    std::unique_ptr<SecretStore> m_keychain;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<ReachabilityMonitor> m_reachabilityManager;
+    std::unique_ptr<ProfileStore> m_profileStore;
+    std::unique_ptr<ServiceOperations> m_service;
+};

@@ -1,0 +1,2 @@
+#pragma once
+inline constexpr auto kTestServerName = "quenfold-testserver";
