@@ -2,6 +2,9 @@
 
 #include <QtGlobal>
 
+#include <memory>
+
+class HttpClient;
 class ViewModel;
 
 // The state behind the view model's service operations (request generations, coalesced reloads,
@@ -14,6 +17,9 @@ public:
     explicit ServiceOperations(ViewModel &viewModel);
     ~ServiceOperations();
 
+    HttpClient &httpClient() const;
+
 private:
     ViewModel &m_viewModel;
+    std::unique_ptr<HttpClient> m_httpClient;
 };
