@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+// The header fields of a response as one line, e.g. ["Content-Type": "application/json"]; "[:]" when
+// there are none. An Authorization field is never rendered.
+QString renderHeaders(const HeaderList &headers);
+
+// The lines a paged listing prints for an answer: when the body is valid UTF-8, the START banner, the
+// body text as received (one entry, which may hold line breaks) and the END banner; then, when there
+// was an HTTP status, "DEBUG: HTTP status code: ..." and "DEBUG: Response headers: ...".
+// `listingName` is the name in capitals, e.g. "VECTOR FILES".
+QStringList responseDumpLines(const QString &listingName, const QByteArray &body, std::optional<int> httpStatus,
+                              const HeaderList &headers);
+
+// Prints responseDumpLines(...) through logLine.
+void logResponseDump(const QString &listingName, const QByteArray &body, std::optional<int> httpStatus,
+                     const HeaderList &headers);

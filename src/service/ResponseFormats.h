@@ -1,0 +1,149 @@
+#pragma once
+
+#include "model/ServiceError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+// The JSON bodies the service answers with, read strictly: exact snake-case keys, required fields
+// present and not null, optional fields absent or null ("none"), exact JSON types, integers that fit
+// in 64 bits without a fraction, unknown keys ignored. Any violation anywhere rejects the whole body
+// with one error naming the key path and the reason, e.g.
+// "Key 'data[3].bytes': expected an integer, found a string".
+//
+// Integers: a number written as plain digits is read exactly over the whole 64-bit range; a number
+// written with a fraction or an exponent is accepted only when its value is whole and within +/-2^53,
+// where a double holds it exactly, so no value is ever silently rounded.
+
+struct FileCounts
+{
+    qint64 inProgress = 0;
+    qint64 completed = 0;
+    qint64 failed = 0;
+    qint64 cancelled = 0;
+    qint64 total = 0;
+};
+
+struct StoreData
+{
+    QString id;
+    QString object;
+    qint64 createdAt = 0;
+    QString name; // null reads as "" (the service sends null for unnamed stores)
+    qint64 usageBytes = 0;
+    std::optional<QString> status;
+    std::optional<FileCounts> fileCounts;
+};
+
+struct VectorStoresResponse
+{
+    QString object;
+    QList<StoreData> data;
+    std::optional<QString> firstId; // null or absent for an empty list
+    std::optional<QString> lastId;
+    bool hasMore = false;
+};
+
+struct FileData
+{
+    QString id;
+    QString object;
+    qint64 createdAt = 0;
+    QString vectorStoreId;
+    std::optional<QString> status;
+    std::optional<qint64> usageBytes;
+    // A string, or the "message" of an error object (the form the service sends for failed files).
+    std::optional<QString> lastError;
+    std::optional<QString> processingState;
+    std::optional<QString> batchId;
+};
+
+struct VectorFilesResponse
+{
+    QString object;
+    QList<FileData> data;
+    std::optional<QString> firstId;
+    std::optional<QString> lastId;
+    bool hasMore = false;
+};
+
+struct ProfileFileData
+{
+    QString id;
+    QString object;
+    QString filename;
+    QString purpose;
+    qint64 bytes = 0;
+    qint64 createdAt = 0;
+};
+
+struct ProfileFilesResponse
+{
+    QString object;
+    QList<ProfileFileData> data;
+    std::optional<QString> firstId;
+    std::optional<QString> lastId;
+    bool hasMore = false;
+};
+
+struct FileUploadResponse
+{
+    QString id;
+    QString object;
+    qint64 bytes = 0;
+    qint64 createdAt = 0;
+    QString filename;
+    QString purpose;
+};
+
+struct FileStatusResponse
+{
+    QString id;
+    QString object;
+    qint64 createdAt = 0;
+    QString vectorStoreId;
+    std::optional<QString> status;
+    std::optional<QString> lastError; // as in FileData
+};
+
+// Domain and codes of a reading error.
+inline constexpr auto kDecodingErrorDomain = "DecodingError";
+enum class DecodingErrorCode : int {
+    dataCorrupted = 1, // not JSON at all
+    keyNotFound = 2,   // a required key is absent
+    valueNotFound = 3, // a required value is null
+    typeMismatch = 4,  // wrong JSON type, or a number that is not a 64-bit integer
+};
+
+// Either the decoded record or the one error that made the body unreadable.
+template <typename T> class DecodeResult final
+{
+public:
+    DecodeResult(T value) : m_value(std::move(value)) {}
+    DecodeResult(ServiceError error) : m_error(std::move(error)) {}
+
+    bool ok() const { return m_value.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const T &value() const { return *m_value; }
+    const T *operator->() const { return &*m_value; }
+    // Meaningful only when !ok().
+    const ServiceError &error() const { return m_error; }
+
+private:
+    std::optional<T> m_value;
+    ServiceError m_error;
+};
+
+DecodeResult<VectorStoresResponse> decodeVectorStoresResponse(const QByteArray &body);
+DecodeResult<VectorFilesResponse> decodeVectorFilesResponse(const QByteArray &body);
+DecodeResult<ProfileFilesResponse> decodeProfileFilesResponse(const QByteArray &body);
+DecodeResult<FileUploadResponse> decodeFileUploadResponse(const QByteArray &body);
+DecodeResult<FileStatusResponse> decodeFileStatusResponse(const QByteArray &body);
+
+// The service's message in an error body: the string "message" of the object "error" of a JSON
+// object body; none in every other case.
+std::optional<QString> errorMessageFromBody(const QByteArray &body);
