@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class DeleteBatchRunner;
+class QMessageBox;
+class QWidget;
+class ViewModel;
+
+// Deleting the table's selection: the confirmation, the run in batches with its progress figures,
+// and cancellation. A cancelled run drains (its requests in flight are still counted) and no new
+// run can start until it has.
+class BatchDeleteFlow final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BatchDeleteFlow)
+
+public:
+    using SelectionProvider = std::function<QSet<QString>()>;
+
+    static QString confirmationTitle();
+    static QString confirmationText(int fileCount);
+
+    // `host` is the file table: the confirmation opens window-modal over its window.
+    BatchDeleteFlow(ViewModel &viewModel, QWidget *host, QObject *parent = nullptr);
+    ~BatchDeleteFlow() override;
+
+    // Where the flow reads the table's current selection.
+    void setSelectionProvider(SelectionProvider provider);
+
+    // False while a run is running or still draining after a cancel: the delete keys and buttons
+    // do nothing then.
+    bool canStartDeletion() const;
+    // The Delete button, the delete keys and the row menus: shows the confirmation.
+    void requestDeleteConfirmation();
+    bool showDeleteConfirmation() const;
+    QMessageBox *confirmationDialog() const;
+
+    void deleteSelectedFiles();
+    // The progress overlay's Cancel.
+    void cancelDeletion();
+
+    bool isDeletingFiles() const;
+    int totalFilesToDelete() const;
+    int remainingFilesToDelete() const;
+    // A cancelled run still has requests in flight.
+    bool isDraining() const;
+    DeleteBatchRunner *currentRun() const;
+
+Q_SIGNALS:
+    void showDeleteConfirmationChanged(bool shown);
+    void isDeletingFilesChanged(bool deleting);
+    // totalFilesToDelete or remainingFilesToDelete changed.
+    void progressChanged();
+    // Every file of the run was deleted: the table empties its selection.
+    void clearSelectionRequested();
+    // The run has no request in flight any more (ended or drained).
+    void runEnded();
+
+private:
+    void setShowDeleteConfirmation(bool value);
+    void setIsDeletingFiles(bool value);
+    void runEndedWith(bool completed);
+
+    ViewModel &m_viewModel;
+    QWidget *m_host;
+    SelectionProvider m_selection;
+    bool m_showDeleteConfirmation = false;
+    bool m_isDeletingFiles = false;
+    int m_totalFilesToDelete = 0;
+    int m_remainingFilesToDelete = 0;
+    QPointer<QMessageBox> m_confirmation;
+    std::unique_ptr<DeleteBatchRunner> m_run;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+
+class AddToVectorStoreFlow;
+class BatchDeleteFlow;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The veil over the whole file table while an add batch or a deletion runs, with its texts and,
+// for a deletion, the Cancel button. It takes all mouse and keyboard input while shown.
+class FlowProgressOverlay final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FlowProgressOverlay)
+
+public:
+    static QString addProgressText(int fileCount);
+    static QString deleteProgressText(int total, int remaining);
+    // The second line under the deletion figure; empty when none is shown.
+    static QString deleteCompletedText(int total, int remaining);
+
+    // Covers `covered` (its parent) and follows its size.
+    FlowProgressOverlay(AddToVectorStoreFlow &addFlow, BatchDeleteFlow &deleteFlow, QWidget *covered);
+    ~FlowProgressOverlay() override;
+
+    QLabel *progressLabel() const;
+    QLabel *completedLabel() const;
+    QPushButton *cancelButton() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void refresh();
+
+    AddToVectorStoreFlow &m_addFlow;
+    BatchDeleteFlow &m_deleteFlow;
+    QProgressBar *m_spinner = nullptr;
+    QLabel *m_progress = nullptr;
+    QLabel *m_completed = nullptr;
+    QPushButton *m_cancel = nullptr;
+};
