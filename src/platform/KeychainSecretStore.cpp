@@ -1,0 +1,145 @@
+#include "platform/KeychainSecretStore.h"
+
+#include "model/Log.h"
+
+#include <QDeadlineTimer>
+#include <QMetaObject>
+#include <QObject>
+#include <QSemaphore>
+#include <QThread>
+#include <qt6keychain/keychain.h>
+
+struct KeychainSecretStore::Outcome
+{
+    QSemaphore done;
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorString;
+    QByteArray data;
+};
+
+KeychainSecretStore::KeychainSecretStore(const QString &serviceName, int timeLimitMs)
+    : m_serviceName(serviceName), m_timeLimitMs(timeLimitMs), m_thread(new QThread), m_worker(new QObject)
+{
+    m_thread->setObjectName(QStringLiteral("SecretStore"));
+    m_worker->moveToThread(m_thread);
+    QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+}
+
+KeychainSecretStore::~KeychainSecretStore()
+{
+    m_thread->quit();
+    // A job that never answered may still be pending; its worker loop still ends at once, but if
+    // the thread does not stop in time it is left to the process rather than destroyed running.
+    if (m_thread->wait(QDeadlineTimer(m_timeLimitMs)))
+        delete m_thread;
+}
+
+std::shared_ptr<KeychainSecretStore::Outcome> KeychainSecretStore::run(const JobFactory &factory)
+{
+    auto outcome = std::make_shared<Outcome>();
+    QObject *worker = m_worker;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [outcome, factory, worker] {
+            QKeychain::Job *job = factory(worker);
+            job->setAutoDelete(true);
+            job->setInsecureFallback(false);
+            QObject::connect(job, &QKeychain::Job::finished, job, [outcome](QKeychain::Job *finished) {
+                outcome->error = finished->error();
+                outcome->errorString = finished->errorString();
+                if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(finished))
+                    outcome->data = read->binaryData();
+                outcome->done.release();
+            });
+            job->start();
+        },
+        Qt::QueuedConnection);
+    if (!outcome->done.tryAcquire(1, m_timeLimitMs))
+        return nullptr;
+    return outcome;
+}
+
+void KeychainSecretStore::markUnavailable(const QString &reason)
+{
+    m_available = false;
+    logLine(QStringLiteral("DEBUG: Secret store unavailable for this session: ") + reason);
+}
+
+SecretStore::ReadResult KeychainSecretStore::get(const QString &key)
+{
+    if (!m_available)
+        return {ReadStatus::Unavailable, {}};
+    const QString service = m_serviceName;
+    const auto outcome = run([service, key](QObject *parent) {
+        auto *job = new QKeychain::ReadPasswordJob(service, parent);
+        job->setKey(key);
+        return job;
+    });
+    if (!outcome) {
+        markUnavailable(QStringLiteral("no answer in time"));
+        return {ReadStatus::Unavailable, {}};
+    }
+    switch (outcome->error) {
+    case QKeychain::NoError:
+        return {ReadStatus::Found, outcome->data};
+    case QKeychain::EntryNotFound:
+        return {ReadStatus::Absent, {}};
+    default:
+        markUnavailable(outcome->errorString);
+        return {ReadStatus::Unavailable, {}};
+    }
+}
+
+bool KeychainSecretStore::set(const QString &key, const QByteArray &data, std::optional<Accessibility> accessibility)
+{
+    // The Secret Service has no accessibility classes; items are readable while the keyring is unlocked.
+    Q_UNUSED(accessibility);
+    if (!m_available)
+        return false;
+    const QString service = m_serviceName;
+    const auto outcome = run([service, key, data](QObject *parent) {
+        auto *job = new QKeychain::WritePasswordJob(service, parent);
+        job->setKey(key);
+        job->setBinaryData(data);
+        return job;
+    });
+    if (!outcome) {
+        markUnavailable(QStringLiteral("no answer in time"));
+        return false;
+    }
+    if (outcome->error != QKeychain::NoError) {
+        markUnavailable(outcome->errorString);
+        return false;
+    }
+    return true;
+}
+
+bool KeychainSecretStore::remove(const QString &key)
+{
+    if (!m_available)
+        return false;
+    const QString service = m_serviceName;
+    const auto outcome = run([service, key](QObject *parent) {
+        auto *job = new QKeychain::DeletePasswordJob(service, parent);
+        job->setKey(key);
+        return job;
+    });
+    if (!outcome) {
+        markUnavailable(QStringLiteral("no answer in time"));
+        return false;
+    }
+    switch (outcome->error) {
+    case QKeychain::NoError:
+    case QKeychain::EntryNotFound:
+        return true;
+    default:
+        markUnavailable(outcome->errorString);
+        return false;
+    }
+}
+
+bool KeychainSecretStore::isAvailable() const
+{
+    return m_available;
+}
