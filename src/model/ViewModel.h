@@ -6,6 +6,7 @@
 #include "model/ServiceError.h"
 #include "model/VectorFile.h"
 #include "model/VectorStore.h"
+#include "platform/ReachabilityMonitor.h"
 
 #include <QList>
 #include <QObject>
@@ -163,6 +164,10 @@ public:
     // The process-wide HTTP client, for the two views that send requests themselves.
     HttpClient &httpClient() const;
 
+    // The reachability listener: the monitor reports here; tests report here directly, since
+    // headless machines have no monitor.
+    void handleReachabilityStatus(ReachabilityMonitor::Status status);
+
 Q_SIGNALS:
     void profilesChanged();
     void selectedProfileIdChanged();
@@ -191,6 +196,13 @@ Q_SIGNALS:
 private:
     friend class ProfileStore;
     friend class ServiceOperations;
+
+    // saveProfiles itself; true when the secret store took the list.
+    bool writeProfiles();
+    // The pipelines, in the order they are subscribed.
+    void storePipeline();
+    void pollingPipeline();
+    void selectionPipeline();
 
     QList<ApiProfile> m_profiles;
     std::optional<QUuid> m_selectedProfileId;
