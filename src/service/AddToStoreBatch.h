@@ -35,7 +35,7 @@ Q_SIGNALS:
     void ended();
 
 private:
-    void sendOne(const QString &fileId, const QByteArray &authorization, const QString &urlText);
+    void sendOne(const QString &fileId, const QString &apiKey, const QString &urlText);
     void countFinished(bool success);
     void finishAddIfComplete();
     void stop();
