@@ -15,9 +15,11 @@
 // with one error naming the key path and the reason, e.g.
 // "Key 'data[3].bytes': expected an integer, found a string".
 //
-// Integers: a number written as plain digits is read exactly over the whole 64-bit range; a number
-// written with a fraction or an exponent is accepted only when its value is whole and within +/-2^53,
-// where a double holds it exactly, so no value is ever silently rounded.
+// Integers: Qt's JSON reader keeps every whole number that fits in 64 bits exactly, over the whole
+// range; a number with a fraction or outside the range is refused. A number written with a fraction
+// or an exponent that has a whole value (1.0, 1e3) is read as that whole value; such numbers pass
+// through a double, so beyond 2^53 they are only as exact as the double (the service never writes
+// them so).
 
 struct FileCounts
 {

@@ -10,7 +10,9 @@
 // unchanged. Used for path segments and query values alike.
 QString encodePathComponent(const QString &component);
 
-// The URL of a composed request text, taken as already encoded so that what goes on the wire is the
-// text itself (no decoding of "%2F" or "%2E", no dot-segment normalisation). None when the text is
-// not an absolute URL with a host; callers report that as ServiceError::invalidUrl().
+// The URL of a composed request text, taken as already encoded: escapes such as "%2F" and "%3F" reach
+// the wire as written and no dot segment is resolved. Qt does turn escaped unreserved characters
+// back into themselves ("%2E" -> "."), so a path whose segment would then read "." or ".." is refused.
+// None when the text is not an absolute URL with a host, or is refused; callers report that as
+// ServiceError::invalidUrl().
 std::optional<QUrl> urlFromComposedText(const QString &text);
