@@ -4,12 +4,8 @@
 #include <cstring>
 
 UploadBodyDevice::UploadBodyDevice(QByteArray head, const QString &filePath, QByteArray tail, QObject *parent)
-    : QIODevice(parent)
-    , m_head(std::move(head))
-    , m_file(filePath)
-    , m_tail(std::move(tail))
-{
-}
+    : QIODevice(parent), m_head(std::move(head)), m_file(filePath), m_tail(std::move(tail))
+{}
 
 UploadBodyDevice::~UploadBodyDevice() = default;
 

@@ -1,0 +1,83 @@
+// Removing one file from a vector store, or deleting one file from the account.
+
+#include "model/Log.h"
+#include "model/ViewModel.h"
+#include "service/BaseUrl.h"
+#include "service/HttpClient.h"
+#include "service/ServiceOperations.h"
+#include "service/StandardRequest.h"
+#include "service/UrlEncoding.h"
+
+#include <QTimer>
+
+namespace {
+
+// The checks shared by both deletions; true when the deletion may go ahead.
+bool mayDelete(ViewModel &vm, const QStringList &fileIds, const ViewModel::Completion &completion)
+{
+    if (vm.apiKey().isEmpty() || fileIds.isEmpty()) {
+        QTimer::singleShot(0, &vm, [completion] { completion(false); });
+        return false;
+    }
+    if (!vm.isNetworkReachable()) {
+        vm.setError(ServiceError::noConnection());
+        logLine(QStringLiteral("DEBUG: Network not reachable, skipping delete request"));
+        QTimer::singleShot(0, &vm, [completion] { completion(false); });
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ViewModel::deleteVectorFile(const QStringList &fileIds, const QString &storeId, Completion completion)
+{
+    if (!mayDelete(*this, fileIds, completion))
+        return;
+    const QString url = cleanBaseUrl(m_baseUrl) + QStringLiteral("/v1/vector_stores/") + encodePathComponent(storeId) +
+                        QStringLiteral("/files/") + encodePathComponent(fileIds.first());
+    const std::optional<QUrl> requestUrl = urlFromComposedText(url);
+    if (!requestUrl) {
+        QTimer::singleShot(0, this, [this, completion] {
+            setError(ServiceError::invalidUrl());
+            completion(false);
+        });
+        return;
+    }
+    m_service->httpClient().send("DELETE", makeStandardRequest(*requestUrl, m_apiKey, deletionTimeout), QByteArray(),
+                                 this, [this, storeId, completion](const HttpResponse &response) {
+                                     if (response.hasTransportError()) {
+                                         setError(ServiceOperations::transportError(response));
+                                         completion(false);
+                                     } else if (response.isSuccess()) {
+                                         m_service->reloadStoreAfterDeletion(storeId);
+                                         completion(true);
+                                     } else {
+                                         completion(false);
+                                     }
+                                 });
+}
+
+void ViewModel::deleteProfileFile(const QStringList &fileIds, Completion completion)
+{
+    if (!mayDelete(*this, fileIds, completion))
+        return;
+    const QString url = cleanBaseUrl(m_baseUrl) + QStringLiteral("/v1/files/") + encodePathComponent(fileIds.first());
+    const std::optional<QUrl> requestUrl = urlFromComposedText(url);
+    if (!requestUrl) {
+        QTimer::singleShot(0, this, [this, completion] {
+            setError(ServiceError::invalidUrl());
+            completion(false);
+        });
+        return;
+    }
+    m_service->httpClient().send("DELETE", makeStandardRequest(*requestUrl, m_apiKey, deletionTimeout), QByteArray(),
+                                 this, [this, completion](const HttpResponse &response) {
+                                     if (response.hasTransportError()) {
+                                         setError(ServiceOperations::transportError(response));
+                                         completion(false);
+                                     } else {
+                                         completion(response.isSuccess());
+                                     }
+                                 });
+}
