@@ -1,0 +1,151 @@
+#include "service/BaseUrl.h"
+
+#include "LogCapture.h"
+
+#include <QTest>
+
+class BaseUrlTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanBaseUrl_printsEachStepAndKeepsSchemeHostPort_data();
+    void cleanBaseUrl_printsEachStepAndKeepsSchemeHostPort();
+    void defaultBaseUrl_isHttpsHostOnly();
+};
+
+void BaseUrlTest::cleanBaseUrl_printsEachStepAndKeepsSchemeHostPort_data()
+{
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString fallback = QStringLiteral("https://api.openai.com");
+
+    QTest::newRow("empty") << QString() << fallback << QStringList{QStringLiteral("DEBUG: Using default OpenAI URL")};
+
+    QTest::newRow("two spaces") << QStringLiteral("  ") << fallback
+                                << QStringList{
+                                       QStringLiteral("DEBUG: Original URL: '  ', after trimming: ''"),
+                                       QStringLiteral("DEBUG: Added https:// prefix: 'https://'"),
+                                       QStringLiteral("DEBUG: Removed trailing slash: 'https:/'"),
+                                       QStringLiteral("DEBUG: Removed trailing slash: 'https:'"),
+                                       QStringLiteral("DEBUG: No valid host in URL, falling back to default"),
+                                   };
+
+    QTest::newRow("host, port 8443, path and slash")
+        << QStringLiteral("api.example.com:8443/path/") << QStringLiteral("https://api.example.com:8443")
+        << QStringList{
+               QStringLiteral(
+                   "DEBUG: Original URL: 'api.example.com:8443/path/', after trimming: 'api.example.com:8443/path/'"),
+               QStringLiteral("DEBUG: Added https:// prefix: 'https://api.example.com:8443/path/'"),
+               QStringLiteral("DEBUG: Removed trailing slash: 'https://api.example.com:8443/path'"),
+               QStringLiteral("DEBUG: URL has valid host: api.example.com"),
+               QStringLiteral("DEBUG: Final cleaned URL: 'https://api.example.com:8443'"),
+           };
+
+    QTest::newRow("http kept") << QStringLiteral("http://localhost:8080") << QStringLiteral("http://localhost:8080")
+                               << QStringList{
+                                      QStringLiteral("DEBUG: Original URL: 'http://localhost:8080', after trimming: "
+                                                     "'http://localhost:8080'"),
+                                      QStringLiteral("DEBUG: URL has valid host: localhost"),
+                                      QStringLiteral("DEBUG: Final cleaned URL: 'http://localhost:8080'"),
+                                  };
+
+    QTest::newRow("upper-case HTTPS not doubled")
+        << QStringLiteral("HTTPS://api.example.com") << QStringLiteral("https://api.example.com")
+        << QStringList{
+               QStringLiteral(
+                   "DEBUG: Original URL: 'HTTPS://api.example.com', after trimming: 'HTTPS://api.example.com'"),
+               QStringLiteral("DEBUG: URL has valid host: api.example.com"),
+               QStringLiteral("DEBUG: Final cleaned URL: 'https://api.example.com'"),
+           };
+
+    QTest::newRow("user info, path, query and fragment dropped")
+        << QStringLiteral("https://user:pw@api.example.com/v1/files?limit=5#top")
+        << QStringLiteral("https://api.example.com")
+        << QStringList{
+               QStringLiteral("DEBUG: Original URL: 'https://user:pw@api.example.com/v1/files?limit=5#top', after "
+                              "trimming: 'https://user:pw@api.example.com/v1/files?limit=5#top'"),
+               QStringLiteral("DEBUG: URL has valid host: api.example.com"),
+               QStringLiteral("DEBUG: Final cleaned URL: 'https://api.example.com'"),
+           };
+
+    QTest::newRow("three trailing slashes")
+        << QStringLiteral("https://api.example.com///") << QStringLiteral("https://api.example.com")
+        << QStringList{
+               QStringLiteral(
+                   "DEBUG: Original URL: 'https://api.example.com///', after trimming: 'https://api.example.com///'"),
+               QStringLiteral("DEBUG: Removed trailing slash: 'https://api.example.com//'"),
+               QStringLiteral("DEBUG: Removed trailing slash: 'https://api.example.com/'"),
+               QStringLiteral("DEBUG: Removed trailing slash: 'https://api.example.com'"),
+               QStringLiteral("DEBUG: URL has valid host: api.example.com"),
+               QStringLiteral("DEBUG: Final cleaned URL: 'https://api.example.com'"),
+           };
+
+    QTest::newRow("white space and line breaks trimmed")
+        << QStringLiteral("\n https://api.example.com \t") << QStringLiteral("https://api.example.com")
+        << QStringList{
+               QStringLiteral(
+                   "DEBUG: Original URL: '\n https://api.example.com \t', after trimming: 'https://api.example.com'"),
+               QStringLiteral("DEBUG: URL has valid host: api.example.com"),
+               QStringLiteral("DEBUG: Final cleaned URL: 'https://api.example.com'"),
+           };
+
+    QTest::newRow("unparsable text returned trimmed, prefixed, without slash")
+        << QStringLiteral(" exa mple.com/ ") << QStringLiteral("https://exa mple.com")
+        << QStringList{
+               QStringLiteral("DEBUG: Original URL: ' exa mple.com/ ', after trimming: 'exa mple.com/'"),
+               QStringLiteral("DEBUG: Added https:// prefix: 'https://exa mple.com/'"),
+               QStringLiteral("DEBUG: Removed trailing slash: 'https://exa mple.com'"),
+               QStringLiteral(
+                   "DEBUG: Could not parse URL components, using original formatted URL: 'https://exa mple.com'"),
+           };
+
+    QTest::newRow("port out of range is unparsable")
+        << QStringLiteral("https://api.example.com:99999") << QStringLiteral("https://api.example.com:99999")
+        << QStringList{
+               QStringLiteral("DEBUG: Original URL: 'https://api.example.com:99999', after trimming: "
+                              "'https://api.example.com:99999'"),
+               QStringLiteral("DEBUG: Could not parse URL components, using original formatted URL: "
+                              "'https://api.example.com:99999'"),
+           };
+
+    QTest::newRow("IPv6 literal with port")
+        << QStringLiteral("http://[::1]:9000/") << QStringLiteral("http://[::1]:9000")
+        << QStringList{
+               QStringLiteral("DEBUG: Original URL: 'http://[::1]:9000/', after trimming: 'http://[::1]:9000/'"),
+               QStringLiteral("DEBUG: Removed trailing slash: 'http://[::1]:9000'"),
+               QStringLiteral("DEBUG: URL has valid host: ::1"),
+               QStringLiteral("DEBUG: Final cleaned URL: 'http://[::1]:9000'"),
+           };
+
+    QTest::newRow("scheme without host falls back")
+        << QStringLiteral("https:///v1") << fallback
+        << QStringList{
+               QStringLiteral("DEBUG: Original URL: 'https:///v1', after trimming: 'https:///v1'"),
+               QStringLiteral("DEBUG: No valid host in URL, falling back to default"),
+           };
+}
+
+void BaseUrlTest::cleanBaseUrl_printsEachStepAndKeepsSchemeHostPort()
+{
+    QFETCH(QString, raw);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, lines);
+
+    LogCapture log;
+    QCOMPARE(cleanBaseUrl(raw), expected);
+    QCOMPARE(log.lines(), lines);
+}
+
+void BaseUrlTest::defaultBaseUrl_isHttpsHostOnly()
+{
+    QCOMPARE(defaultBaseUrl(), QStringLiteral("https://api.openai.com"));
+    // Cleaning the default changes nothing, so it can be stored and cleaned again.
+    LogCapture log;
+    QCOMPARE(cleanBaseUrl(defaultBaseUrl()), defaultBaseUrl());
+}
+
+QTEST_GUILESS_MAIN(BaseUrlTest)
+#include "baseurl.moc"
