@@ -1,14 +1,46 @@
-#include "model/Branding.h"
+#include "app/CommandLineOptions.h"
+#include "app/UnixSignalWatcher.h"
+#include "app/VestrovaApp.h"
+#include "model/ViewModel.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
-#include <QMainWindow>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(Branding::tagline());
-    window.resize(1100, 700);
-    window.show();
-    return app.exec();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLineOptions options = CommandLineOptions::parse(arguments);
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "quenfold: %s\n%s", qPrintable(options.error), qPrintable(CommandLineOptions::helpText()));
+        return 2;
+    }
+    if (options.showHelp) {
+        std::fputs(qPrintable(CommandLineOptions::helpText()), stdout);
+        return 0;
+    }
+    if (options.showVersion) {
+        std::printf("%s\n", qPrintable(CommandLineOptions::versionText()));
+        return 0;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quenfold"));
+    QApplication::setOrganizationName(QStringLiteral("Vestrova"));
+    QApplication::setOrganizationDomain(QStringLiteral("vestrova.app"));
+    Theme::apply(application);
+
+    // SIGTERM and SIGINT end the event loop normally, so the process exits with status 0.
+    UnixSignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &application,
+                     [] { QCoreApplication::quit(); });
+
+    ViewModelConfig config;
+    // `options.demo` chooses the demo's own secret-store name, settings file and local service here.
+    VestrovaApp app(config);
+    app.start();
+    return QApplication::exec();
 }

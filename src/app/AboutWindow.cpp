@@ -1,0 +1,142 @@
+#include "app/AboutWindow.h"
+
+#include "app/AppInfo.h"
+#include "ui/icons/Icons.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QFont systemFont(int pixelSize, bool bold = false)
+{
+    QFont font;
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *centredLabel(QWidget *parent, const QString &text, const QRect &rect, const QFont &font)
+{
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(rect);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(font);
+    label->setAccessibleName(text);
+    return label;
+}
+
+} // namespace
+
+AboutWindow::AboutWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+{
+    setWindowTitle(QStringLiteral("About Quenfold"));
+    setFixedSize(contentWidth, contentHeight);
+    setAccessibleName(windowTitle());
+    setAutoFillBackground(true);
+
+    m_icon = new QLabel(this);
+    m_icon->setGeometry(175, 0, 100, 100);
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_icon->setPixmap(Icons::pixmap(Icons::Name::AppIcon, 100, {}, devicePixelRatioF()));
+    m_icon->setAccessibleName(QStringLiteral("Quenfold icon"));
+
+    m_name = centredLabel(this, QStringLiteral("Quenfold"), {0, 110, 450, 30}, systemFont(22, true));
+    m_credit = centredLabel(this, QStringLiteral("Made by Vestrova"), {0, 150, 450, 20}, systemFont(12));
+    m_descriptionFirst = centredLabel(this, QStringLiteral("Vestrova builds AI tools and native desktop apps"),
+                                      {0, 175, 450, 20}, systemFont(12));
+    m_descriptionSecond = centredLabel(this, QStringLiteral("for people who work with language models every day."),
+                                       {0, 200, 450, 20}, systemFont(12));
+
+    m_link = new QPushButton(websiteTitle(), this);
+    m_link->setGeometry(0, 225, 450, 20);
+    m_link->setFlat(true);
+    m_link->setCursor(Qt::PointingHandCursor);
+    QFont linkFont = systemFont(12);
+    linkFont.setUnderline(true);
+    m_link->setFont(linkFont);
+    m_link->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: palette(link); }"
+                                         "QPushButton:focus { outline: 1px dotted palette(link); }"));
+    m_link->setAccessibleName(websiteTitle());
+    m_link->setAccessibleDescription(QStringLiteral("Opens the Vestrova web site"));
+    connect(m_link, &QPushButton::clicked, this, &AboutWindow::linkActivated);
+
+    const QString version = AppInfo::shortVersion() + QLatin1Char('-') + AppInfo::buildNumber();
+    m_version = centredLabel(this, version, {0, 250, 450, 20}, systemFont(12));
+    QPalette secondary = m_version->palette();
+    secondary.setColor(QPalette::WindowText, QColor(0x86, 0x86, 0x8b));
+    m_version->setPalette(secondary);
+
+    auto *separator = new QFrame(this);
+    separator->setGeometry(50, 284, 350, 1);
+    separator->setFrameShape(QFrame::NoFrame);
+    separator->setAutoFillBackground(true);
+    QPalette line = separator->palette();
+    line.setColor(QPalette::Window, QColor(0xd1, 0xd1, 0xd6));
+    separator->setPalette(line);
+
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setGeometry(175, 348, 100, 32);
+    m_close->setDefault(true);
+    m_close->setAccessibleName(QStringLiteral("Close"));
+    connect(m_close, &QPushButton::clicked, this, &AboutWindow::closeRequested);
+
+    setTabOrder(m_link, m_close);
+}
+
+AboutWindow::~AboutWindow() = default;
+
+QString AboutWindow::websiteTitle()
+{
+    return QStringLiteral("vestrova.app");
+}
+
+void AboutWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the window the way its Close button does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Q_EMIT closeRequested();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !m_link->hasFocus()) {
+        m_close->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QLabel *AboutWindow::iconLabel() const
+{
+    return m_icon;
+}
+QLabel *AboutWindow::nameLabel() const
+{
+    return m_name;
+}
+QLabel *AboutWindow::creditLabel() const
+{
+    return m_credit;
+}
+QLabel *AboutWindow::descriptionFirstLabel() const
+{
+    return m_descriptionFirst;
+}
+QLabel *AboutWindow::descriptionSecondLabel() const
+{
+    return m_descriptionSecond;
+}
+QPushButton *AboutWindow::linkButton() const
+{
+    return m_link;
+}
+QLabel *AboutWindow::versionLabel() const
+{
+    return m_version;
+}
+QPushButton *AboutWindow::closeButton() const
+{
+    return m_close;
+}

@@ -1,0 +1,65 @@
+#include "app/VestrovaApp.h"
+
+#include "app/VestrovaAppDelegate.h"
+#include "app/VestrovaWindowDelegate.h"
+#include "model/Branding.h"
+#include "model/ViewModel.h"
+#include "ui/icons/Icons.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/WindowTitleManager.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+VestrovaApp::VestrovaApp(const ViewModelConfig &config, QObject *parent)
+    : QObject(parent), m_viewModel(std::make_unique<ViewModel>(config)), m_appDelegate(new VestrovaAppDelegate(this))
+{}
+
+VestrovaApp::~VestrovaApp()
+{
+    // The window's views hold the view model; they go first.
+    m_mainWindow.reset();
+}
+
+void VestrovaApp::start()
+{
+    if (m_mainWindow)
+        return;
+    m_mainWindow = std::make_unique<MainWindow>(*m_viewModel, WindowTitleManager::instance());
+    m_mainWindow->setWindowIcon(Icons::icon(Icons::Name::AppIcon));
+    WindowTitleManager::instance().setWindow(m_mainWindow.get());
+    m_windowDelegate = new VestrovaWindowDelegate(m_mainWindow.get());
+    buildStandardMenus();
+    m_mainWindow->setWindowTitle(Branding::tagline());
+    m_mainWindow->show();
+    m_appDelegate->installMenus(m_mainWindow.get());
+}
+
+void VestrovaApp::buildStandardMenus()
+{
+    QMenuBar *bar = m_mainWindow->menuBar();
+    QMenu *appMenu = bar->addMenu(QStringLiteral("Quenfold"));
+    QAction *quit = appMenu->addAction(QStringLiteral("Quit Quenfold"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    VestrovaAppDelegate::bindMenuItem(quit, QCoreApplication::instance(), "quit");
+    connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    bar->addMenu(QStringLiteral("Help"));
+}
+
+ViewModel &VestrovaApp::viewModel() const
+{
+    return *m_viewModel;
+}
+
+MainWindow &VestrovaApp::mainWindow() const
+{
+    return *m_mainWindow;
+}
+
+VestrovaAppDelegate &VestrovaApp::appDelegate() const
+{
+    return *m_appDelegate;
+}

@@ -1,0 +1,232 @@
+#include "app/VestrovaAppDelegate.h"
+
+#include "app/AboutWindow.h"
+#include "model/Branding.h"
+#include "model/Log.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace {
+
+constexpr auto targetProperty = "quenfoldMenuTarget";
+constexpr auto actionProperty = "quenfoldMenuAction";
+
+} // namespace
+
+VestrovaAppDelegate::VestrovaAppDelegate(QObject *parent)
+    : QObject(parent), m_urlOpener([](const QUrl &url) { QDesktopServices::openUrl(url); })
+{}
+
+VestrovaAppDelegate::~VestrovaAppDelegate()
+{
+    delete m_aboutWindow.data();
+}
+
+QString VestrovaAppDelegate::contactPageAddress()
+{
+    return QStringLiteral("https://vestrova.app/contact-us");
+}
+
+QString VestrovaAppDelegate::websiteAddress()
+{
+    return QStringLiteral("https://vestrova.app/?utm_source=macos_app");
+}
+
+void VestrovaAppDelegate::bindMenuItem(QAction *item, QObject *target, const QByteArray &action)
+{
+    item->setProperty(targetProperty, QVariant::fromValue(target));
+    item->setProperty(actionProperty, action);
+}
+
+QObject *VestrovaAppDelegate::menuItemTarget(const QAction *item)
+{
+    return item->property(targetProperty).value<QObject *>();
+}
+
+QByteArray VestrovaAppDelegate::menuItemAction(const QAction *item)
+{
+    return item->property(actionProperty).toByteArray();
+}
+
+QString VestrovaAppDelegate::describeTarget(const QAction *item)
+{
+    const QObject *target = menuItemTarget(item);
+    return target ? QString::fromLatin1(target->metaObject()->className()) : QStringLiteral("nil");
+}
+
+QString VestrovaAppDelegate::describeAction(const QAction *item)
+{
+    const QByteArray action = menuItemAction(item);
+    return action.isEmpty() ? QStringLiteral("nil") : QString::fromLatin1(action);
+}
+
+void VestrovaAppDelegate::perform(QAction *item)
+{
+    QObject *target = menuItemTarget(item);
+    const QByteArray action = menuItemAction(item);
+    if (target == this) {
+        if (action == "showAbout")
+            showAbout();
+        else if (action == "openHelpAndFeedback")
+            openHelpAndFeedback();
+        else if (action == "openWebsite")
+            openWebsite();
+        else if (action == "closeAboutWindow")
+            closeAboutWindow();
+    } else if (target == QCoreApplication::instance() && action == "quit") {
+        QCoreApplication::quit();
+    }
+}
+
+QMenu *VestrovaAppDelegate::applicationMenu(QMainWindow *window)
+{
+    if (!window || !window->menuBar())
+        return nullptr;
+    const QList<QAction *> items = window->menuBar()->actions();
+    return items.isEmpty() ? nullptr : items.first()->menu();
+}
+
+void VestrovaAppDelegate::installMenus(QMainWindow *window)
+{
+    logLine(QStringLiteral("DEBUG: ApplicationDidFinishLaunching called"));
+    m_window = window;
+    if (window)
+        window->setWindowTitle(Branding::tagline());
+    if (!window || !window->menuBar())
+        return;
+
+    if (QMenu *appMenu = applicationMenu(window)) {
+        logLine(QStringLiteral("DEBUG: Found App menu: ") + appMenu->title());
+        logLine(QStringLiteral("DEBUG: Current menu items in App menu:"));
+        const QList<QAction *> items = appMenu->actions();
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            logLine(QStringLiteral("  ") + QString::number(i) + QStringLiteral(": '") + items[i]->text() +
+                    QStringLiteral("' - target: ") + describeTarget(items[i]) + QStringLiteral(", action: ") +
+                    describeAction(items[i]));
+        }
+
+        for (QAction *item : items) {
+            if (item->text().contains(QStringLiteral("About"))) {
+                logLine(QStringLiteral("DEBUG: Removing existing About menu item: '") + item->text() +
+                        QLatin1Char('\''));
+                appMenu->removeAction(item);
+                item->deleteLater();
+                break;
+            }
+        }
+
+        auto *about = new QAction(QStringLiteral("About Vestrova"), appMenu);
+        about->setMenuRole(QAction::NoRole);
+        bindMenuItem(about, this, "showAbout");
+        connect(about, &QAction::triggered, this, [this, about] { perform(about); });
+        const QList<QAction *> remaining = appMenu->actions();
+        appMenu->insertAction(remaining.isEmpty() ? nullptr : remaining.first(), about);
+        logLine(QStringLiteral("DEBUG: Added new custom About menu item"));
+        logLine(QStringLiteral("DEBUG: Verifying About menu item after addition:"));
+        QAction *first = appMenu->actions().first();
+        logLine(QStringLiteral("  First item: '") + first->text() + QStringLiteral("' - target: ") +
+                describeTarget(first) + QStringLiteral(", action: ") + describeAction(first));
+        if (menuItemTarget(first) != this || menuItemAction(first) != "showAbout") {
+            logLine(QStringLiteral("  ERROR: About menu item does not have correct target/action!"));
+            bindMenuItem(first, this, "showAbout");
+            logLine(QStringLiteral("  Corrected About menu item target and action"));
+        }
+    }
+
+    QMenu *helpMenu = nullptr;
+    for (QAction *item : window->menuBar()->actions()) {
+        if (item->menu() && item->text().remove(QLatin1Char('&')) == QStringLiteral("Help")) {
+            helpMenu = item->menu();
+            break;
+        }
+    }
+    if (!helpMenu)
+        return;
+    const QList<QAction *> helpItems = helpMenu->actions();
+    QAction *help = nullptr;
+    if (!helpItems.isEmpty()) {
+        // The first item keeps its shortcut; only its title and what it does change.
+        help = helpItems.first();
+        help->setText(QStringLiteral("Help and Feedback"));
+    } else {
+        help = new QAction(QStringLiteral("Help and Feedback"), helpMenu);
+        help->setShortcut(QKeySequence(Qt::Key_F1));
+        help->setShortcutContext(Qt::ApplicationShortcut);
+        helpMenu->addAction(help);
+    }
+    bindMenuItem(help, this, "openHelpAndFeedback");
+    connect(help, &QAction::triggered, this, [this, help] { perform(help); });
+}
+
+void VestrovaAppDelegate::showAbout()
+{
+    logLine(QStringLiteral("DEBUG: Custom showAbout method called!"));
+    if (m_aboutWindow) {
+        logLine(QStringLiteral("DEBUG: Closing existing about window"));
+        m_aboutWindow->close();
+        m_aboutWindow->deleteLater();
+        m_aboutWindow = nullptr;
+    }
+
+    auto *about = new AboutWindow();
+    logLine(QStringLiteral("DEBUG: Created about window with title: ") + about->windowTitle());
+    logLine(QStringLiteral("DEBUG: Version string created: '") + about->versionLabel()->text() + QLatin1Char('\''));
+    connect(about, &AboutWindow::linkActivated, this, &VestrovaAppDelegate::openWebsite);
+    connect(about, &AboutWindow::closeRequested, this, &VestrovaAppDelegate::closeAboutWindow);
+
+    QScreen *screen = m_window ? m_window->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame(QPoint(0, 0), about->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        about->move(frame.topLeft());
+    }
+    m_aboutWindow = about;
+    about->show();
+    about->raise();
+    about->activateWindow();
+    about->closeButton()->setFocus();
+}
+
+void VestrovaAppDelegate::closeAboutWindow()
+{
+    if (!m_aboutWindow)
+        return;
+    m_aboutWindow->close();
+    m_aboutWindow->deleteLater();
+    m_aboutWindow = nullptr;
+}
+
+void VestrovaAppDelegate::openHelpAndFeedback()
+{
+    openLink(contactPageAddress());
+}
+
+void VestrovaAppDelegate::openWebsite()
+{
+    openLink(websiteAddress());
+}
+
+void VestrovaAppDelegate::openLink(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return;
+    m_urlOpener(url);
+}
+
+AboutWindow *VestrovaAppDelegate::aboutWindow() const
+{
+    return m_aboutWindow;
+}
+
+void VestrovaAppDelegate::setUrlOpener(UrlOpener opener)
+{
+    m_urlOpener = std::move(opener);
+}

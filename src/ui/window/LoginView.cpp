@@ -1,0 +1,567 @@
+#include "ui/window/LoginView.h"
+
+#include "model/Log.h"
+#include "model/ViewModel.h"
+#include "service/BaseUrl.h"
+#include "service/HttpClient.h"
+#include "service/StandardRequest.h"
+#include "ui/icons/Icons.h"
+#include "ui/window/Spinner.h"
+#include "ui/window/WindowStyle.h"
+
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *fieldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(WindowStyle::headline());
+    return label;
+}
+
+QLineEdit *textField(const QString &placeholder, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    field->setMinimumHeight(28);
+    field->setClearButtonEnabled(false);
+    return field;
+}
+
+QString trimmed(const QString &text)
+{
+    // Whitespace and newlines at both ends.
+    return text.trimmed();
+}
+
+} // namespace
+
+LoginView::LoginView(ViewModel &viewModel, bool isCreatingNewProfile, QWidget *parent)
+    : QDialog(parent), m_viewModel(viewModel), m_isCreatingNewProfile(isCreatingNewProfile)
+{
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(sheetWidth, sheetHeight);
+    setWindowTitle(isCreatingNewProfile ? QStringLiteral("New API Profile") : QStringLiteral("Edit API Profile"));
+    setAccessibleName(windowTitle());
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, WindowStyle::windowColor());
+    setPalette(palette);
+    buildLayout();
+
+    connect(&m_viewModel, &ViewModel::apiKeyChanged, this, [this] {
+        if (m_key->text() != m_viewModel.apiKey())
+            m_key->setText(m_viewModel.apiKey());
+        updateTestButton();
+        updateNotice();
+    });
+    connect(&m_viewModel, &ViewModel::profilesChanged, this, &LoginView::updateDeleteButton);
+    updateTestButton();
+    updateDeleteButton();
+    updateNotice();
+}
+
+LoginView::~LoginView() = default;
+
+void LoginView::buildLayout()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(0);
+
+    m_icon = new QLabel(this);
+    m_icon->setPixmap(Icons::pixmap(m_isCreatingNewProfile ? Icons::Name::PersonAdd : Icons::Name::PersonKey, 54,
+                                    WindowStyle::accent(), devicePixelRatioF()));
+    m_icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_icon, 0, Qt::AlignHCenter);
+    column->addSpacing(8 + 12);
+
+    m_title = new QLabel(windowTitle(), this);
+    m_title->setFont(WindowStyle::title2());
+    m_title->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_title);
+    column->addSpacing(16);
+
+    auto *form = new QVBoxLayout;
+    form->setSpacing(12);
+    form->setContentsMargins(16, 0, 16, 0);
+
+    m_notice = new QLabel(this);
+    m_notice->setFont(WindowStyle::caption());
+    m_notice->setWordWrap(true);
+    QPalette noticePalette = m_notice->palette();
+    noticePalette.setColor(QPalette::WindowText, QColor(0xb2, 0x5d, 0x00));
+    m_notice->setPalette(noticePalette);
+    form->addWidget(m_notice);
+
+    const auto group = [this, form](const QString &label, QLineEdit *field) {
+        auto *box = new QVBoxLayout;
+        box->setSpacing(6);
+        QLabel *title = fieldLabel(label, this);
+        title->setBuddy(field);
+        box->addWidget(title);
+        box->addWidget(field);
+        field->setAccessibleName(label);
+        form->addLayout(box);
+        return box;
+    };
+    m_name = textField(QStringLiteral("Enter profile name"), this);
+    group(QStringLiteral("Profile Name"), m_name);
+    m_key = textField(QStringLiteral("Enter API key"), this);
+    m_key->setEchoMode(QLineEdit::Password);
+    group(QStringLiteral("OpenAI API Key"), m_key);
+    m_baseUrl = textField(QStringLiteral("api.example.com"), this);
+    QVBoxLayout *baseUrlBox = group(QStringLiteral("Base URL (Optional)"), m_baseUrl);
+
+    // The note sits close under the field it explains.
+    auto *note = new QLabel(QStringLiteral("Leave Base URL empty to use the default OpenAI API endpoint"), this);
+    note->setFont(WindowStyle::caption());
+    QPalette notePalette = note->palette();
+    notePalette.setColor(QPalette::WindowText, WindowStyle::secondaryText());
+    note->setPalette(notePalette);
+    baseUrlBox->addWidget(note);
+    form->addSpacing(4);
+
+    m_test = new QPushButton(this);
+    m_test->setAccessibleName(QStringLiteral("Test Connection"));
+    m_test->setMinimumHeight(30);
+    auto *testRow = new QHBoxLayout(m_test);
+    testRow->setContentsMargins(8, 0, 8, 0);
+    testRow->setSpacing(6);
+    testRow->addStretch(1);
+    m_testSpinner = new Spinner(16, m_test);
+    m_testSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    testRow->addWidget(m_testSpinner);
+    m_testMark = new QLabel(m_test);
+    m_testMark->setPixmap(Icons::pixmap(Icons::Name::CheckmarkCircle, 16, WindowStyle::success(), devicePixelRatioF()));
+    m_testMark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_testMark->setAccessibleName(QStringLiteral("Connection test passed"));
+    testRow->addWidget(m_testMark);
+    auto *testText = new QLabel(QStringLiteral("Test Connection"), m_test);
+    testText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    testRow->addWidget(testText);
+    testRow->addStretch(1);
+    m_testSpinner->hide();
+    m_testMark->hide();
+    form->addWidget(m_test);
+
+    m_delete = new QPushButton(Icons::icon(Icons::Name::Trash, WindowStyle::destructive()),
+                               QStringLiteral("Delete Profile"), this);
+    m_delete->setFlat(true);
+    m_delete->setAccessibleName(QStringLiteral("Delete Profile"));
+    QPalette deletePalette = m_delete->palette();
+    deletePalette.setColor(QPalette::ButtonText, WindowStyle::destructive());
+    m_delete->setPalette(deletePalette);
+    form->addWidget(m_delete);
+    column->addLayout(form);
+
+    column->addStretch(1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(16);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setAutoDefault(false);
+    buttons->addWidget(m_cancel);
+    buttons->addStretch(1);
+    m_primary =
+        new QPushButton(m_isCreatingNewProfile ? QStringLiteral("Add Profile") : QStringLiteral("Save Changes"), this);
+    m_primary->setDefault(true);
+    QPalette primaryPalette = m_primary->palette();
+    primaryPalette.setColor(QPalette::Button, WindowStyle::accent());
+    primaryPalette.setColor(QPalette::ButtonText, Qt::white);
+    m_primary->setPalette(primaryPalette);
+    buttons->addWidget(m_primary);
+    column->addLayout(buttons);
+
+    for (QPushButton *button : {m_test, m_delete})
+        button->setAutoDefault(false);
+    setTabOrder(m_name, m_key);
+    setTabOrder(m_key, m_baseUrl);
+    setTabOrder(m_baseUrl, m_test);
+    setTabOrder(m_test, m_delete);
+    setTabOrder(m_delete, m_cancel);
+    setTabOrder(m_cancel, m_primary);
+
+    connect(m_key, &QLineEdit::textEdited, this, [this](const QString &text) { m_viewModel.setApiKey(text); });
+    connect(m_baseUrl, &QLineEdit::textChanged, this, &LoginView::updateTestButton);
+    connect(m_test, &QPushButton::clicked, this, &LoginView::testConnection);
+    connect(m_delete, &QPushButton::clicked, this, &LoginView::askDeleteConfirmation);
+    connect(m_cancel, &QPushButton::clicked, this, &LoginView::reject);
+    connect(m_primary, &QPushButton::clicked, this, &LoginView::onPrimary);
+}
+
+void LoginView::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    logLine(QStringLiteral("DEBUG: LoginView appeared with isCreatingNewProfile = ") +
+            boolText(m_isCreatingNewProfile));
+    setupInitialValues();
+    if (m_keyMissingOnOpen)
+        m_key->setFocus();
+    else
+        m_name->setFocus();
+}
+
+void LoginView::setupInitialValues()
+{
+    logLine(QStringLiteral("DEBUG: Setting up initial values with isCreatingNewProfile = ") +
+            boolText(m_isCreatingNewProfile));
+    m_keyMissingOnOpen = false;
+    const auto fillAsNew = [this] {
+        m_name->setText(m_viewModel.nextDefaultProfileName());
+        m_viewModel.setApiKey(QString());
+        m_baseUrl->setText(QString());
+    };
+    if (m_isCreatingNewProfile) {
+        fillAsNew();
+        logLine(QStringLiteral("DEBUG: Set up for NEW profile with name: ") + m_name->text());
+    } else {
+        const std::optional<QUuid> selected = m_viewModel.selectedProfileId();
+        const ApiProfile *profile = nullptr;
+        if (selected) {
+            for (const ApiProfile &candidate : m_viewModel.profiles()) {
+                if (candidate.id == *selected) {
+                    profile = &candidate;
+                    break;
+                }
+            }
+        }
+        if (profile) {
+            const ApiProfile edited = *profile;
+            m_name->setText(edited.name);
+            m_viewModel.setApiKey(edited.apiKey);
+            m_baseUrl->setText(edited.baseUrl);
+            // A profile restored from the settings backup comes without its key; ask for it.
+            m_keyMissingOnOpen = edited.apiKey.isEmpty();
+            logLine(QStringLiteral("DEBUG: Set up for EDIT existing profile: ") + edited.name);
+        } else {
+            logLine(QStringLiteral("DEBUG: No valid profile selected for editing"));
+            fillAsNew();
+        }
+    }
+    m_key->setText(m_viewModel.apiKey());
+    updateTestButton();
+    updateNotice();
+}
+
+bool LoginView::canTestConnection() const
+{
+    return !m_viewModel.apiKey().isEmpty() && isValidUrl(m_baseUrl->text());
+}
+
+bool LoginView::isValidUrl(const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    const QString trimmedText = trimmed(text);
+    const QString lower = trimmedText.toLower();
+    const QString candidate =
+        lower.startsWith(QStringLiteral("http://")) || lower.startsWith(QStringLiteral("https://"))
+            ? trimmedText
+            : QStringLiteral("https://") + trimmedText;
+    const QUrl url(candidate, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty();
+}
+
+bool LoginView::validateInputs()
+{
+    QString message;
+    if (m_name->text().isEmpty())
+        message = QStringLiteral("Please enter a profile name.");
+    else if (m_viewModel.apiKey().isEmpty())
+        message = QStringLiteral("Please enter your OpenAI API Key.");
+    else if (!isValidUrl(m_baseUrl->text()) && !m_baseUrl->text().isEmpty())
+        message = QStringLiteral("Please enter a valid URL or leave empty to use the default OpenAI endpoint.");
+    if (message.isEmpty())
+        return true;
+    showAlert(QStringLiteral("Input Error"), message);
+    return false;
+}
+
+void LoginView::saveProfile()
+{
+    QString name = trimmed(m_name->text());
+    if (name.isEmpty())
+        name = m_viewModel.nextDefaultProfileName();
+    const QString key = m_viewModel.apiKey();
+    const std::optional<QUuid> id = m_isCreatingNewProfile ? std::nullopt : m_viewModel.selectedProfileId();
+    const QString base = cleanBaseUrl(m_baseUrl->text());
+    if (!id)
+        m_viewModel.addProfile(name, key, base);
+    else
+        m_viewModel.updateProfile(*id, name, key, base);
+    // Assigning the selection again runs the view model's reaction to a selected profile once more.
+    if (!m_isCreatingNewProfile) {
+        if (const std::optional<QUuid> selected = m_viewModel.selectedProfileId())
+            m_viewModel.setSelectedProfileId(selected);
+    }
+    m_saved = true;
+    accept();
+}
+
+void LoginView::deleteCurrentProfile()
+{
+    const std::optional<QUuid> selected = m_viewModel.selectedProfileId();
+    if (m_isCreatingNewProfile || !selected)
+        return;
+    m_viewModel.deleteProfile(*selected);
+    accept();
+}
+
+void LoginView::testConnection()
+{
+    m_isTestingConnection = true;
+    m_connectionTestPassed = false;
+    updateTestButton();
+
+    const QUrl url(cleanBaseUrl(m_baseUrl->text()) + QStringLiteral("/v1/files"), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        m_isTestingConnection = false;
+        updateTestButton();
+        showAlert(QStringLiteral("Invalid URL"), QStringLiteral("The API URL is not properly formatted."));
+        Q_EMIT connectionTestFinished();
+        return;
+    }
+    QNetworkRequest request = makeStandardRequest(url, m_viewModel.apiKey(), standardTimeout);
+    m_viewModel.httpClient().send("GET", request, QByteArray(), this,
+                                  [this](const HttpResponse &response) { onTestResponse(response); });
+}
+
+void LoginView::onTestResponse(const HttpResponse &response)
+{
+    m_isTestingConnection = false;
+    if (response.hasTransportError() || !response.statusCode) {
+        updateTestButton();
+        showAlert(QStringLiteral("Connection Error"), QStringLiteral("Failed to connect: ") + response.errorString);
+        Q_EMIT connectionTestFinished();
+        return;
+    }
+    const int status = *response.statusCode;
+    if (status >= 200 && status <= 299) {
+        m_connectionTestPassed = true;
+        updateTestButton();
+        showAlert(QStringLiteral("Success"), QStringLiteral("Connection successful! API is responding correctly."));
+        Q_EMIT connectionTestFinished();
+        return;
+    }
+    updateTestButton();
+    const QJsonDocument document = QJsonDocument::fromJson(response.body);
+    const QJsonValue error = document.isObject() ? document.object().value(QStringLiteral("error")) : QJsonValue();
+    const QJsonValue message = error.isObject() ? error.toObject().value(QStringLiteral("message")) : QJsonValue();
+    if (message.isString()) {
+        showAlert(QStringLiteral("API Error (") + QString::number(status) + QLatin1Char(')'), message.toString());
+    } else {
+        QString text;
+        switch (status) {
+        case 401:
+            text = QStringLiteral("Authentication failed. Please check your API key.");
+            break;
+        case 403:
+            text = QStringLiteral("Access forbidden. Your API key may not have sufficient permissions.");
+            break;
+        case 404:
+            text = QStringLiteral("API endpoint not found. Please check the Base URL.");
+            break;
+        case 429:
+            text = QStringLiteral("Too many requests. You've exceeded your rate limit.");
+            break;
+        default:
+            text = QStringLiteral("Server returned status code: ") + QString::number(status);
+            break;
+        }
+        showAlert(QStringLiteral("Connection Error"), text);
+    }
+    Q_EMIT connectionTestFinished();
+}
+
+void LoginView::showAlert(const QString &title, const QString &message)
+{
+    m_alertTitle = title;
+    m_alertMessage = message;
+    m_showingAlert = true;
+    delete m_alert.data();
+    auto *box = new QMessageBox(QMessageBox::NoIcon, title, message, QMessageBox::NoButton, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    box->setAccessibleName(title);
+    box->setAccessibleDescription(message);
+    connect(box, &QMessageBox::finished, this, [this] { m_showingAlert = false; });
+    m_alert = box;
+    box->open();
+}
+
+void LoginView::askDeleteConfirmation()
+{
+    m_showingDeleteConfirmation = true;
+    delete m_confirmation.data();
+    auto *box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete Profile"),
+                        QStringLiteral("Are you sure you want to delete this profile? This action cannot be undone."),
+                        QMessageBox::NoButton, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton *remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPalette palette = remove->palette();
+    palette.setColor(QPalette::ButtonText, WindowStyle::destructive());
+    remove->setPalette(palette);
+    // Return keeps the profile; deleting takes a deliberate choice.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->setAccessibleName(QStringLiteral("Delete Profile"));
+    connect(box, &QMessageBox::finished, this, [this] { m_showingDeleteConfirmation = false; });
+    connect(remove, &QPushButton::clicked, this, &LoginView::deleteCurrentProfile);
+    m_confirmation = box;
+    box->open();
+}
+
+void LoginView::onPrimary()
+{
+    if (validateInputs())
+        saveProfile();
+}
+
+void LoginView::done(int result)
+{
+    if (!m_saved)
+        restoreKeyBuffer();
+    QDialog::done(result);
+}
+
+void LoginView::restoreKeyBuffer()
+{
+    QString key;
+    QString baseUrl;
+    if (const std::optional<QUuid> selected = m_viewModel.selectedProfileId()) {
+        for (const ApiProfile &profile : m_viewModel.profiles()) {
+            if (profile.id == *selected) {
+                key = profile.apiKey;
+                baseUrl = profile.baseUrl;
+                break;
+            }
+        }
+    }
+    m_viewModel.setApiKey(key);
+    m_viewModel.setBaseUrl(baseUrl);
+}
+
+void LoginView::updateTestButton()
+{
+    m_test->setEnabled(!m_isTestingConnection && canTestConnection());
+    m_testSpinner->setVisible(m_isTestingConnection);
+    m_testMark->setVisible(!m_isTestingConnection && m_connectionTestPassed);
+}
+
+void LoginView::updateDeleteButton()
+{
+    m_delete->setVisible(!m_isCreatingNewProfile && m_viewModel.profiles().size() >= 2);
+}
+
+void LoginView::updateNotice()
+{
+    QStringList lines;
+    if (!m_viewModel.isSecretStoreAvailable())
+        lines.append(QStringLiteral("Keys cannot be saved on this system; they are kept until Quenfold quits."));
+    if (m_keyMissingOnOpen && m_viewModel.apiKey().isEmpty())
+        lines.append(QStringLiteral("This profile was restored without its API key. Please enter it again."));
+    m_notice->setText(lines.join(QLatin1Char('\n')));
+    m_notice->setAccessibleName(m_notice->text());
+    m_notice->setVisible(!lines.isEmpty());
+}
+
+bool LoginView::isCreatingNewProfile() const
+{
+    return m_isCreatingNewProfile;
+}
+bool LoginView::showingAlert() const
+{
+    return m_showingAlert;
+}
+const QString &LoginView::alertTitle() const
+{
+    return m_alertTitle;
+}
+const QString &LoginView::alertMessage() const
+{
+    return m_alertMessage;
+}
+bool LoginView::isTestingConnection() const
+{
+    return m_isTestingConnection;
+}
+bool LoginView::connectionTestPassed() const
+{
+    return m_connectionTestPassed;
+}
+bool LoginView::showingDeleteConfirmation() const
+{
+    return m_showingDeleteConfirmation;
+}
+QString LoginView::profileName() const
+{
+    return m_name->text();
+}
+QString LoginView::inputBaseUrl() const
+{
+    return m_baseUrl->text();
+}
+QLineEdit *LoginView::profileNameField() const
+{
+    return m_name;
+}
+QLineEdit *LoginView::apiKeyField() const
+{
+    return m_key;
+}
+QLineEdit *LoginView::baseUrlField() const
+{
+    return m_baseUrl;
+}
+QPushButton *LoginView::testButton() const
+{
+    return m_test;
+}
+QPushButton *LoginView::deleteButton() const
+{
+    return m_delete;
+}
+QPushButton *LoginView::cancelButton() const
+{
+    return m_cancel;
+}
+QPushButton *LoginView::primaryButton() const
+{
+    return m_primary;
+}
+QLabel *LoginView::titleLabel() const
+{
+    return m_title;
+}
+QLabel *LoginView::noticeLabel() const
+{
+    return m_notice;
+}
+QMessageBox *LoginView::alert() const
+{
+    return m_alert;
+}
+QMessageBox *LoginView::deleteConfirmation() const
+{
+    return m_confirmation;
+}

@@ -1,0 +1,552 @@
+#include "ui/window/ProfileSidebarView.h"
+
+#include "model/Log.h"
+#include "model/ViewModel.h"
+#include "ui/icons/Icons.h"
+#include "ui/window/LoadingOverlay.h"
+#include "ui/window/LoginSheetState.h"
+#include "ui/window/ProfileMenuButton.h"
+#include "ui/window/SidebarRow.h"
+#include "ui/window/SidebarSectionHeader.h"
+#include "ui/window/WindowStyle.h"
+
+#include <QClipboard>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setFrameShape(QFrame::NoFrame);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, QColor(0xe0, 0xe0, 0xe4));
+    line->setPalette(palette);
+    return line;
+}
+
+QLabel *styledLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QToolButton *iconButton(Icons::Name icon, const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(Icons::icon(icon, WindowStyle::secondaryText()));
+    button->setIconSize(QSize(16, 16));
+    button->setFixedSize(32, 32);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+} // namespace
+
+ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, LoginSheetState &sheet, QWidget *parent)
+    : QWidget(parent), m_viewModel(viewModel), m_sheet(sheet)
+{
+    setMinimumWidth(230);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, WindowStyle::controlColor());
+    setPalette(palette);
+    setAccessibleName(QStringLiteral("Profiles and vector stores"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Header band: the profile menu.
+    auto *header = new QWidget(this);
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(12, 12, 12, 12);
+    m_menuButton = new ProfileMenuButton(header);
+    m_menuButton->setDisplayedText(m_selectedProfile);
+    headerLayout->addWidget(m_menuButton);
+    layout->addWidget(header);
+
+    // Scrolling band: the no-profile state or the two sections.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(true);
+    content->setPalette(palette);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 4, 0, 0);
+    contentLayout->setSpacing(0);
+
+    m_noProfile = new QWidget(content);
+    auto *noProfileLayout = new QVBoxLayout(m_noProfile);
+    noProfileLayout->setContentsMargins(16, 16, 16, 16);
+    noProfileLayout->setSpacing(15);
+    auto *personIcon = new QLabel(m_noProfile);
+    personIcon->setPixmap(Icons::pixmap(Icons::Name::PersonAdd, 40, WindowStyle::secondaryText(), devicePixelRatioF()));
+    noProfileLayout->addWidget(personIcon, 0, Qt::AlignHCenter);
+    auto *noProfileTitle = styledLabel(QStringLiteral("No Profiles Configured"), WindowStyle::headline(),
+                                       WindowStyle::primaryText(), m_noProfile);
+    noProfileLayout->addWidget(noProfileTitle, 0, Qt::AlignHCenter);
+    auto *noProfileHint = styledLabel(QStringLiteral("Add a profile to get started"), WindowStyle::subheadline(),
+                                      WindowStyle::secondaryText(), m_noProfile);
+    noProfileLayout->addWidget(noProfileHint, 0, Qt::AlignHCenter);
+    noProfileLayout->addSpacing(10);
+    auto *addButton = new QPushButton(QStringLiteral("Add Profile"), m_noProfile);
+    addButton->setAccessibleName(QStringLiteral("Add Profile"));
+    m_noProfileAdd = addButton;
+    noProfileLayout->addWidget(addButton, 0, Qt::AlignHCenter);
+    contentLayout->addWidget(m_noProfile);
+
+    m_sections = new QWidget(content);
+    auto *sectionsLayout = new QVBoxLayout(m_sections);
+    sectionsLayout->setContentsMargins(0, 0, 0, 0);
+    sectionsLayout->setSpacing(0);
+    m_filesHeader = new SidebarSectionHeader(Icons::Name::Folder, QStringLiteral("FILES"), m_sections);
+    sectionsLayout->addWidget(m_filesHeader);
+    m_allFiles = new SidebarRow(Icons::Name::Document, QStringLiteral("All Files"), {}, m_sections);
+    sectionsLayout->addWidget(m_allFiles);
+    auto *sectionDivider = new QWidget(m_sections);
+    auto *dividerLayout = new QVBoxLayout(sectionDivider);
+    dividerLayout->setContentsMargins(12, 4, 12, 4);
+    dividerLayout->addWidget(divider(sectionDivider));
+    sectionsLayout->addWidget(sectionDivider);
+    m_storesHeader = new SidebarSectionHeader(Icons::Name::Store, QStringLiteral("VECTOR STORES"), m_sections);
+    sectionsLayout->addWidget(m_storesHeader);
+    m_storesBox = new QWidget(m_sections);
+    m_storesLayout = new QVBoxLayout(m_storesBox);
+    m_storesLayout->setContentsMargins(0, 0, 0, 0);
+    m_storesLayout->setSpacing(0);
+    m_noStores = styledLabel(QStringLiteral("No vector stores"), WindowStyle::caption(), WindowStyle::secondaryText(),
+                             m_storesBox);
+    m_noStores->setContentsMargins(28, 4, 0, 4);
+    m_storesLayout->addWidget(m_noStores);
+    sectionsLayout->addWidget(m_storesBox);
+    contentLayout->addWidget(m_sections);
+    contentLayout->addStretch(1);
+    m_scroll->setWidget(content);
+    layout->addWidget(m_scroll, 1);
+
+    // Bottom bar: refresh and edit.
+    layout->addWidget(divider(this));
+    auto *bottom = new QWidget(this);
+    auto *bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(0, 8, 0, 8);
+    bottomLayout->setSpacing(16);
+    bottomLayout->addStretch(1);
+    m_refresh = iconButton(Icons::Name::Refresh, QStringLiteral("Refresh"), bottom);
+    bottomLayout->addWidget(m_refresh);
+    m_edit = iconButton(Icons::Name::Gear, QStringLiteral("Edit Profile"), bottom);
+    bottomLayout->addWidget(m_edit);
+    bottomLayout->addStretch(1);
+    layout->addWidget(bottom);
+
+    m_overlay = new LoadingOverlay(QStringLiteral("Loading stores..."), this);
+
+    connect(addButton, &QPushButton::clicked, this, [this] { requestAddProfile(false); });
+    connect(m_filesHeader, &QAbstractButton::clicked, this, [this] {
+        m_filesOpen = !m_filesOpen;
+        m_filesHeader->setOpen(m_filesOpen);
+        m_allFiles->setVisible(m_filesOpen);
+        updateTabOrder();
+    });
+    connect(m_storesHeader, &QAbstractButton::clicked, this, [this] {
+        m_storesOpen = !m_storesOpen;
+        m_storesHeader->setOpen(m_storesOpen);
+        m_storesBox->setVisible(m_storesOpen);
+        updateTabOrder();
+    });
+    connect(m_allFiles, &QAbstractButton::clicked, this, &ProfileSidebarView::selectAllFiles);
+    connect(m_refresh, &QToolButton::clicked, this, &ProfileSidebarView::refreshStores);
+    connect(m_edit, &QToolButton::clicked, this, [this] {
+        if (m_viewModel.selectedProfileId())
+            requestEditProfile(false);
+    });
+    for (SidebarButton *button :
+         {static_cast<SidebarButton *>(m_menuButton), static_cast<SidebarButton *>(m_filesHeader),
+          static_cast<SidebarButton *>(m_allFiles), static_cast<SidebarButton *>(m_storesHeader)})
+        connectNavigation(button);
+
+    connect(&m_viewModel, &ViewModel::selectedProfileIdChanged, this, [this] {
+        resolveDisplayedName(m_viewModel.selectedProfileId());
+        rebuildMenu();
+        rebuildSections();
+    });
+    connect(&m_viewModel, &ViewModel::profilesChanged, this, &ProfileSidebarView::onProfilesChanged);
+    connect(&m_viewModel, &ViewModel::vectorStoresChanged, this, &ProfileSidebarView::rebuildStoreRows);
+    connect(&m_viewModel, &ViewModel::selectedVectorStoreChanged, this, &ProfileSidebarView::updateHighlights);
+    connect(&m_viewModel, &ViewModel::isProfileFilesSelectedChanged, this, &ProfileSidebarView::updateHighlights);
+    connect(&m_viewModel, &ViewModel::isLoadingStoresChanged, this,
+            [this] { m_overlay->setActive(m_viewModel.isLoadingStores()); });
+    connect(&m_sheet, &LoginSheetState::sheetDismissCountChanged, this, [this] {
+        if (m_viewModel.selectedProfileId())
+            resolveDisplayedName(m_viewModel.selectedProfileId());
+    });
+
+    rebuildMenu();
+    rebuildSections();
+    m_overlay->setActive(m_viewModel.isLoadingStores());
+}
+
+ProfileSidebarView::~ProfileSidebarView() = default;
+
+void ProfileSidebarView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    resolveDisplayedName(m_viewModel.selectedProfileId());
+    m_previousProfilesCount = static_cast<int>(m_viewModel.profiles().size());
+    if (!m_viewModel.profiles().isEmpty() && m_loadedProfiles.isEmpty()) {
+        logLine(QStringLiteral("DEBUG: Initial loading of all profiles from ContentView"));
+        const QList<ApiProfile> profiles = m_viewModel.profiles();
+        for (const ApiProfile &profile : profiles) {
+            m_viewModel.fetchVectorStores(profile.id);
+            m_loadedProfiles.insert(profile.id);
+        }
+    }
+}
+
+void ProfileSidebarView::resolveDisplayedName(const std::optional<QUuid> &id)
+{
+    if (!id)
+        return;
+    for (const ApiProfile &profile : m_viewModel.profiles()) {
+        if (profile.id == *id) {
+            setSelectedProfile(profile.name);
+            return;
+        }
+    }
+}
+
+void ProfileSidebarView::setSelectedProfile(const QString &name)
+{
+    m_selectedProfile = name;
+    m_menuButton->setDisplayedText(name);
+}
+
+void ProfileSidebarView::onProfilesChanged()
+{
+    const int count = static_cast<int>(m_viewModel.profiles().size());
+    if (count != m_previousProfilesCount) {
+        if (count < m_previousProfilesCount) {
+            const std::optional<QUuid> selected = m_viewModel.selectedProfileId();
+            const bool matches = selected && std::any_of(m_viewModel.profiles().cbegin(), m_viewModel.profiles().cend(),
+                                                         [&](const ApiProfile &p) { return p.id == *selected; });
+            if (matches)
+                resolveDisplayedName(selected);
+            else if (!m_viewModel.profiles().isEmpty())
+                setSelectedProfile(m_viewModel.profiles().first().name);
+        }
+        m_previousProfilesCount = count;
+    }
+    rebuildMenu();
+    rebuildSections();
+}
+
+void ProfileSidebarView::rebuildMenu()
+{
+    QMenu *menu = m_menuButton->menu();
+    menu->clear();
+    const std::optional<QUuid> selected = m_viewModel.selectedProfileId();
+    for (const ApiProfile &profile : m_viewModel.profiles()) {
+        QAction *item = menu->addAction(profile.name);
+        const bool isSelected = selected && *selected == profile.id;
+        // Every item gets an icon slot so the names line up with or without the checkmark.
+        item->setIcon(isSelected ? Icons::icon(Icons::Name::Checkmark, WindowStyle::primaryText()) : QIcon());
+        item->setIconVisibleInMenu(true);
+        item->setCheckable(false);
+        const QUuid id = profile.id;
+        connect(item, &QAction::triggered, this, [this, id] { chooseProfile(id); });
+    }
+    menu->addSeparator();
+    QAction *add =
+        menu->addAction(Icons::icon(Icons::Name::Plus, WindowStyle::primaryText()), QStringLiteral("Add Profile"));
+    connect(add, &QAction::triggered, this, [this] { requestAddProfile(true); });
+    if (!m_viewModel.profiles().isEmpty()) {
+        menu->addSeparator();
+        QAction *edit = menu->addAction(Icons::icon(Icons::Name::Pencil, WindowStyle::primaryText()),
+                                        QStringLiteral("Edit Current Profile"));
+        connect(edit, &QAction::triggered, this, [this] { requestEditProfile(true); });
+    }
+}
+
+void ProfileSidebarView::rebuildSections()
+{
+    const bool hasSelection = m_viewModel.selectedProfileId().has_value();
+    m_noProfile->setVisible(!hasSelection);
+    m_sections->setVisible(hasSelection);
+    m_edit->setEnabled(hasSelection);
+    rebuildStoreRows();
+}
+
+void ProfileSidebarView::rebuildStoreRows()
+{
+    QList<VectorStore> stores;
+    if (const std::optional<QUuid> selected = m_viewModel.selectedProfileId()) {
+        for (const VectorStore &store : m_viewModel.vectorStores()) {
+            if (store.profileId == *selected)
+                stores.append(store);
+        }
+    }
+    // Rows are rebuilt only when what they show changed, so focus and scroll position survive
+    // unrelated updates of the list.
+    const bool same =
+        stores.size() == m_shownStores.size() &&
+        std::equal(stores.cbegin(), stores.cend(), m_shownStores.cbegin(),
+                   [](const VectorStore &a, const VectorStore &b) { return a.id == b.id && a.name == b.name; });
+    if (!same) {
+        const bool hadFocus = std::any_of(m_storeRows.cbegin(), m_storeRows.cend(),
+                                          [](const SidebarRow *row) { return row->hasFocus(); });
+        qDeleteAll(m_storeRows);
+        m_storeRows.clear();
+        m_shownStores = stores;
+        for (const VectorStore &store : stores) {
+            auto *row = new SidebarRow(Icons::Name::Store, storeDisplayName(store), store.id, m_storesBox);
+            m_storesLayout->addWidget(row);
+            m_storeRows.append(row);
+            // The row acts on the store as currently listed, looked up by its id.
+            const QString id = store.id;
+            connect(row, &QAbstractButton::clicked, this, [this, id] {
+                if (const std::optional<VectorStore> current = shownStore(id))
+                    selectStore(*current);
+            });
+            connect(row, &SidebarRow::contextMenuRequested, this, [this, id](const QPoint &pos) {
+                if (const std::optional<VectorStore> current = shownStore(id))
+                    createStoreMenu(*current)->popup(pos);
+            });
+            connectNavigation(row);
+        }
+        if (hadFocus)
+            (m_storeRows.isEmpty() ? static_cast<QWidget *>(m_storesHeader) : m_storeRows.first())->setFocus();
+        updateTabOrder();
+    }
+    m_shownStores = stores;
+    m_noStores->setVisible(stores.isEmpty());
+    updateHighlights();
+}
+
+void ProfileSidebarView::updateHighlights()
+{
+    const bool filesSelected = m_viewModel.isProfileFilesSelected();
+    m_allFiles->setHighlighted(filesSelected);
+    const std::optional<VectorStore> &store = m_viewModel.selectedVectorStore();
+    for (qsizetype i = 0; i < m_storeRows.size(); ++i)
+        m_storeRows[i]->setHighlighted(!filesSelected && store && store->id == m_shownStores[i].id);
+}
+
+void ProfileSidebarView::updateTabOrder()
+{
+    QList<QWidget *> chain{m_menuButton, m_noProfileAdd, m_filesHeader, m_allFiles, m_storesHeader};
+    for (SidebarRow *row : std::as_const(m_storeRows))
+        chain.append(row);
+    chain.append(m_refresh);
+    chain.append(m_edit);
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
+void ProfileSidebarView::connectNavigation(SidebarButton *button)
+{
+    connect(button, &SidebarButton::focusNeighbourRequested, this,
+            [this, button](int direction) { focusNeighbour(button, direction); });
+}
+
+void ProfileSidebarView::focusNeighbour(SidebarButton *from, int direction)
+{
+    QList<SidebarButton *> order{m_menuButton};
+    if (m_sections->isVisible()) {
+        order << m_filesHeader;
+        if (m_filesOpen)
+            order << m_allFiles;
+        order << m_storesHeader;
+        if (m_storesOpen) {
+            for (SidebarRow *row : std::as_const(m_storeRows))
+                order << row;
+        }
+    }
+    const qsizetype index = order.indexOf(from);
+    const qsizetype next = index + direction;
+    if (index < 0 || next < 0 || next >= order.size())
+        return;
+    order[next]->setFocus(direction > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    m_scroll->ensureWidgetVisible(order[next], 0, 8);
+}
+
+QMenu *ProfileSidebarView::createStoreMenu(const VectorStore &store)
+{
+    delete m_storeMenu.data();
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *copy = menu->addAction(Icons::icon(Icons::Name::CopyDocument, WindowStyle::primaryText()),
+                                    QStringLiteral("Copy Vector Store ID"));
+    connect(copy, &QAction::triggered, this, [this, store] { copyVectorStoreId(store); });
+    m_storeMenu = menu;
+    return menu;
+}
+
+void ProfileSidebarView::copyVectorStoreId(const VectorStore &store)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(store.id);
+}
+
+std::optional<VectorStore> ProfileSidebarView::shownStore(const QString &id) const
+{
+    for (const VectorStore &store : m_shownStores) {
+        if (store.id == id)
+            return store;
+    }
+    return std::nullopt;
+}
+
+QString ProfileSidebarView::storeDisplayName(const VectorStore &store)
+{
+    return store.name.isEmpty() ? store.id : store.name;
+}
+
+void ProfileSidebarView::chooseProfile(const QUuid &id)
+{
+    m_viewModel.setSelectedProfileId(id);
+    for (const ApiProfile &profile : m_viewModel.profiles()) {
+        if (profile.id == id) {
+            setSelectedProfile(profile.name);
+            break;
+        }
+    }
+}
+
+void ProfileSidebarView::requestAddProfile(bool logIt)
+{
+    m_sheet.setIsCreatingNewProfile(true);
+    if (logIt)
+        logLine(QStringLiteral("DEBUG: Set isCreatingNewProfile = true for Add Profile"));
+    m_sheet.setShowingLoginSheet(true);
+}
+
+void ProfileSidebarView::requestEditProfile(bool logIt)
+{
+    m_sheet.setIsCreatingNewProfile(false);
+    if (logIt)
+        logLine(QStringLiteral("DEBUG: Set isCreatingNewProfile = false for Edit Profile"));
+    m_sheet.setShowingLoginSheet(true);
+}
+
+void ProfileSidebarView::refreshStores()
+{
+    const QList<ApiProfile> profiles = m_viewModel.profiles();
+    for (const ApiProfile &profile : profiles) {
+        m_viewModel.fetchVectorStores(profile.id);
+        m_loadedProfiles.insert(profile.id);
+    }
+}
+
+void ProfileSidebarView::selectAllFiles()
+{
+    m_viewModel.setSelectedVectorStore(std::nullopt);
+    m_viewModel.setIsProfileFilesSelected(true);
+    if (const std::optional<QUuid> id = m_viewModel.selectedProfileId())
+        m_viewModel.fetchProfileFiles(*id, false);
+}
+
+void ProfileSidebarView::selectStore(const VectorStore &store)
+{
+    m_viewModel.setSelectedVectorStore(store);
+    m_viewModel.setIsProfileFilesSelected(false);
+}
+
+const QString &ProfileSidebarView::selectedProfile() const
+{
+    return m_selectedProfile;
+}
+bool ProfileSidebarView::filesOpen() const
+{
+    return m_filesOpen;
+}
+bool ProfileSidebarView::storesOpen() const
+{
+    return m_storesOpen;
+}
+int ProfileSidebarView::previousProfilesCount() const
+{
+    return m_previousProfilesCount;
+}
+const QSet<QUuid> &ProfileSidebarView::loadedProfiles() const
+{
+    return m_loadedProfiles;
+}
+ProfileMenuButton *ProfileSidebarView::profileMenuButton() const
+{
+    return m_menuButton;
+}
+QMenu *ProfileSidebarView::profileMenu() const
+{
+    return m_menuButton->menu();
+}
+SidebarSectionHeader *ProfileSidebarView::filesHeader() const
+{
+    return m_filesHeader;
+}
+SidebarSectionHeader *ProfileSidebarView::storesHeader() const
+{
+    return m_storesHeader;
+}
+SidebarRow *ProfileSidebarView::allFilesRow() const
+{
+    return m_allFiles;
+}
+QList<SidebarRow *> ProfileSidebarView::storeRows() const
+{
+    return m_storeRows;
+}
+SidebarRow *ProfileSidebarView::storeRow(const QString &storeId) const
+{
+    for (qsizetype i = 0; i < m_shownStores.size(); ++i) {
+        if (m_shownStores[i].id == storeId)
+            return m_storeRows[i];
+    }
+    return nullptr;
+}
+QLabel *ProfileSidebarView::noStoresLabel() const
+{
+    return m_noStores;
+}
+QWidget *ProfileSidebarView::noProfileState() const
+{
+    return m_noProfile;
+}
+QAbstractButton *ProfileSidebarView::noProfileAddButton() const
+{
+    return m_noProfileAdd;
+}
+QToolButton *ProfileSidebarView::refreshButton() const
+{
+    return m_refresh;
+}
+QToolButton *ProfileSidebarView::editButton() const
+{
+    return m_edit;
+}
+LoadingOverlay *ProfileSidebarView::loadingOverlay() const
+{
+    return m_overlay;
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "model/VectorStore.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class LoadingOverlay;
+class LoginSheetState;
+class ProfileMenuButton;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class SidebarButton;
+class SidebarRow;
+class SidebarSectionHeader;
+class ViewModel;
+
+// The left column of the main window: the profile menu, the selected profile's files and vector
+// stores, and the refresh and edit buttons.
+class ProfileSidebarView final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ProfileSidebarView)
+
+public:
+    ProfileSidebarView(ViewModel &viewModel, LoginSheetState &sheet, QWidget *parent = nullptr);
+    ~ProfileSidebarView() override;
+
+    // View-local state.
+    const QString &selectedProfile() const;
+    bool filesOpen() const;
+    bool storesOpen() const;
+    int previousProfilesCount() const;
+    const QSet<QUuid> &loadedProfiles() const;
+
+    // The controls, for keyboard paths and tests.
+    ProfileMenuButton *profileMenuButton() const;
+    QMenu *profileMenu() const;
+    SidebarSectionHeader *filesHeader() const;
+    SidebarSectionHeader *storesHeader() const;
+    SidebarRow *allFilesRow() const;
+    QList<SidebarRow *> storeRows() const;
+    SidebarRow *storeRow(const QString &storeId) const;
+    QLabel *noStoresLabel() const;
+    QWidget *noProfileState() const;
+    QAbstractButton *noProfileAddButton() const;
+    QToolButton *refreshButton() const;
+    QToolButton *editButton() const;
+    LoadingOverlay *loadingOverlay() const;
+
+    // The context menu of a store row; the caller shows it.
+    QMenu *createStoreMenu(const VectorStore &store);
+    void copyVectorStoreId(const VectorStore &store);
+    // What a store row shows: its name, or its id when the service sent no name.
+    static QString storeDisplayName(const VectorStore &store);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void resolveDisplayedName(const std::optional<QUuid> &id);
+    void setSelectedProfile(const QString &name);
+    void onProfilesChanged();
+    void rebuildMenu();
+    void rebuildSections();
+    void rebuildStoreRows();
+    void updateHighlights();
+    void updateTabOrder();
+    void focusNeighbour(SidebarButton *from, int direction);
+    void connectNavigation(SidebarButton *button);
+
+    std::optional<VectorStore> shownStore(const QString &id) const;
+    void chooseProfile(const QUuid &id);
+    void requestAddProfile(bool logIt);
+    void requestEditProfile(bool logIt);
+    void refreshStores();
+    void selectAllFiles();
+    void selectStore(const VectorStore &store);
+
+    ViewModel &m_viewModel;
+    LoginSheetState &m_sheet;
+
+    QString m_selectedProfile = QStringLiteral("Default");
+    bool m_filesOpen = true;
+    bool m_storesOpen = true;
+    int m_previousProfilesCount = 0;
+    QSet<QUuid> m_loadedProfiles;
+
+    ProfileMenuButton *m_menuButton = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_noProfile = nullptr;
+    QAbstractButton *m_noProfileAdd = nullptr;
+    QWidget *m_sections = nullptr;
+    SidebarSectionHeader *m_filesHeader = nullptr;
+    SidebarRow *m_allFiles = nullptr;
+    SidebarSectionHeader *m_storesHeader = nullptr;
+    QWidget *m_storesBox = nullptr;
+    QVBoxLayout *m_storesLayout = nullptr;
+    QLabel *m_noStores = nullptr;
+    QList<SidebarRow *> m_storeRows;
+    QList<VectorStore> m_shownStores;
+    QToolButton *m_refresh = nullptr;
+    QToolButton *m_edit = nullptr;
+    LoadingOverlay *m_overlay = nullptr;
+    QPointer<QMenu> m_storeMenu;
+};

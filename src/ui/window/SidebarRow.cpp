@@ -1,0 +1,122 @@
+#include "ui/window/SidebarRow.h"
+
+#include "ui/window/WindowStyle.h"
+
+#include <QAccessible>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaMethod>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setTextFormat(Qt::PlainText);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // One line; a long name is cut rather than widening the sidebar.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(0);
+    return label;
+}
+
+} // namespace
+
+SidebarRow::SidebarRow(Icons::Name icon, const QString &title, const QString &subtitle, QWidget *parent)
+    : SidebarButton(parent)
+{
+    setText(title);
+    setAccessibleName(title);
+    if (!subtitle.isEmpty())
+        setAccessibleDescription(subtitle);
+    setToolTip(subtitle.isEmpty() ? title : title + QLatin1Char('\n') + subtitle);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(24, 6, 12, 6);
+    row->setSpacing(8);
+
+    auto *iconLabel = new QLabel(this);
+    iconLabel->setFixedWidth(20);
+    iconLabel->setAlignment(Qt::AlignCenter);
+    iconLabel->setPixmap(Icons::pixmap(icon, 14, WindowStyle::secondaryText(), devicePixelRatioF()));
+    iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(iconLabel, 0, subtitle.isEmpty() ? Qt::AlignVCenter : Qt::AlignTop);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(1);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_title = textLabel(title, WindowStyle::body(14), WindowStyle::primaryText(), this);
+    column->addWidget(m_title);
+    if (!subtitle.isEmpty()) {
+        m_subtitle = textLabel(subtitle, WindowStyle::body(10),
+                               WindowStyle::withOpacity(WindowStyle::secondaryText(), 0.7), this);
+        column->addWidget(m_subtitle);
+    }
+    row->addLayout(column, 1);
+}
+
+SidebarRow::~SidebarRow() = default;
+
+QString SidebarRow::title() const
+{
+    return m_title->text();
+}
+
+QString SidebarRow::subtitle() const
+{
+    return m_subtitle ? m_subtitle->text() : QString();
+}
+
+bool SidebarRow::isHighlighted() const
+{
+    return m_highlighted;
+}
+
+void SidebarRow::setHighlighted(bool highlighted)
+{
+    if (m_highlighted == highlighted)
+        return;
+    m_highlighted = highlighted;
+    // Screen readers hear the current entry as the selected one.
+    QAccessible::State changed;
+    changed.checked = true;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+    update();
+}
+
+void SidebarRow::addAccessibleState(QAccessible::State &state) const
+{
+    state.checkable = true;
+    state.checked = m_highlighted;
+    state.selectable = true;
+    state.selected = m_highlighted;
+}
+
+void SidebarRow::paintBackground(QPainter &painter)
+{
+    if (!m_highlighted)
+        return;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 4, 4);
+    painter.fillPath(path, WindowStyle::withOpacity(WindowStyle::accent(), 0.1));
+}
+
+void SidebarRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!isSignalConnected(QMetaMethod::fromSignal(&SidebarRow::contextMenuRequested))) {
+        event->ignore();
+        return;
+    }
+    Q_EMIT contextMenuRequested(event->globalPos());
+    event->accept();
+}
