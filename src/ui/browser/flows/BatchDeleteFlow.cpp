@@ -1,0 +1,187 @@
+#include "ui/browser/flows/BatchDeleteFlow.h"
+
+#include "model/Log.h"
+#include "model/ViewModel.h"
+#include "service/DeleteBatchRunner.h"
+#include "ui/browser/flows/FlowDialogHooks.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+QString BatchDeleteFlow::confirmationTitle()
+{
+    return QStringLiteral("Delete Selected Files");
+}
+
+QString BatchDeleteFlow::confirmationText(int fileCount)
+{
+    return QStringLiteral("Are you sure you want to delete %1 selected file%2? This action cannot be undone.")
+        .arg(fileCount)
+        .arg(fileCount == 1 ? QString() : QStringLiteral("s"));
+}
+
+BatchDeleteFlow::BatchDeleteFlow(ViewModel &viewModel, QWidget *host, QObject *parent)
+    : QObject(parent), m_viewModel(viewModel), m_host(host)
+{}
+
+BatchDeleteFlow::~BatchDeleteFlow()
+{
+    delete m_confirmation.data();
+}
+
+void BatchDeleteFlow::setSelectionProvider(SelectionProvider provider)
+{
+    m_selection = std::move(provider);
+}
+
+bool BatchDeleteFlow::canStartDeletion() const
+{
+    return !m_run && !m_isDeletingFiles;
+}
+
+bool BatchDeleteFlow::showDeleteConfirmation() const
+{
+    return m_showDeleteConfirmation;
+}
+
+QMessageBox *BatchDeleteFlow::confirmationDialog() const
+{
+    return m_confirmation.data();
+}
+
+void BatchDeleteFlow::requestDeleteConfirmation()
+{
+    if (!canStartDeletion() || m_showDeleteConfirmation)
+        return;
+    const int count = m_selection ? int(m_selection().size()) : 0;
+
+    auto *box = new QMessageBox(QMessageBox::Warning, confirmationTitle(), confirmationText(count),
+                                QMessageBox::NoButton, m_host ? m_host->window() : nullptr);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *cancel = box->addButton(QMessageBox::Cancel);
+    QPushButton *remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    remove->setAccessibleName(QStringLiteral("Delete"));
+    box->setDefaultButton(remove);
+    box->setEscapeButton(cancel);
+    m_confirmation = box;
+    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton *button) {
+        setShowDeleteConfirmation(false);
+        if (button == remove)
+            deleteSelectedFiles();
+    });
+    connect(box, &QDialog::finished, this, [this] { setShowDeleteConfirmation(false); });
+    setShowDeleteConfirmation(true);
+    box->open();
+
+    if (const auto answer = FlowDialogHooks::takeConfirmationAnswer()) {
+        QAbstractButton *button = *answer == QMessageBox::Cancel ? static_cast<QAbstractButton *>(cancel)
+                                                                 : static_cast<QAbstractButton *>(remove);
+        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+    }
+}
+
+void BatchDeleteFlow::deleteSelectedFiles()
+{
+    const QSet<QString> selection = m_selection ? m_selection() : QSet<QString>();
+    // A run that is still draining after a cancel finishes first.
+    if (selection.isEmpty() || !canStartDeletion())
+        return;
+
+    setIsDeletingFiles(true);
+    const QStringList ids(selection.cbegin(), selection.cend());
+    m_totalFilesToDelete = int(ids.size());
+    m_remainingFilesToDelete = m_totalFilesToDelete;
+    Q_EMIT progressChanged();
+
+    DeleteTarget target;
+    if (m_viewModel.isProfileFilesSelected()) {
+        if (!m_viewModel.selectedProfileId()) {
+            setIsDeletingFiles(false);
+            return;
+        }
+        target = DeleteTarget::profile(*m_viewModel.selectedProfileId());
+    } else {
+        if (!m_viewModel.selectedVectorStore()) {
+            setIsDeletingFiles(false);
+            return;
+        }
+        target = DeleteTarget::vectorStore(m_viewModel.selectedVectorStore()->id);
+    }
+
+    m_run = std::make_unique<DeleteBatchRunner>(m_viewModel, ids, target);
+    DeleteBatchRunner *run = m_run.get();
+    connect(run, &DeleteBatchRunner::remainingChanged, this, [this](int remaining) {
+        m_remainingFilesToDelete = remaining;
+        Q_EMIT progressChanged();
+    });
+    connect(run, &DeleteBatchRunner::ended, this, [this, run](bool completed) {
+        if (completed) {
+            setIsDeletingFiles(false);
+            if (run->target().kind == DeleteTarget::Kind::profileFiles && run->succeeded() > 0)
+                m_viewModel.fetchProfileFiles(run->target().profileId, false);
+            if (run->succeeded() == run->total())
+                Q_EMIT clearSelectionRequested();
+        }
+        // Released once its `ended` has returned, never inside it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, run] {
+                if (m_run.get() == run)
+                    m_run.reset();
+                Q_EMIT runEnded();
+            },
+            Qt::QueuedConnection);
+    });
+    run->start();
+}
+
+void BatchDeleteFlow::cancelDeletion()
+{
+    setIsDeletingFiles(false);
+    logLine(QStringLiteral("DEBUG: User cancelled deletion process"));
+    if (m_run)
+        m_run->cancel();
+}
+
+bool BatchDeleteFlow::isDeletingFiles() const
+{
+    return m_isDeletingFiles;
+}
+
+int BatchDeleteFlow::totalFilesToDelete() const
+{
+    return m_totalFilesToDelete;
+}
+
+int BatchDeleteFlow::remainingFilesToDelete() const
+{
+    return m_remainingFilesToDelete;
+}
+
+bool BatchDeleteFlow::isDraining() const
+{
+    return m_run && m_run->isActive() && m_run->isCancelled();
+}
+
+DeleteBatchRunner *BatchDeleteFlow::currentRun() const
+{
+    return m_run.get();
+}
+
+void BatchDeleteFlow::setShowDeleteConfirmation(bool value)
+{
+    if (value == m_showDeleteConfirmation)
+        return;
+    m_showDeleteConfirmation = value;
+    Q_EMIT showDeleteConfirmationChanged(value);
+}
+
+void BatchDeleteFlow::setIsDeletingFiles(bool value)
+{
+    if (value == m_isDeletingFiles)
+        return;
+    m_isDeletingFiles = value;
+    Q_EMIT isDeletingFilesChanged(value);
+}

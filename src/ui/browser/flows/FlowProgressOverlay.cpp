@@ -1,0 +1,177 @@
+#include "ui/browser/flows/FlowProgressOverlay.h"
+
+#include "ui/browser/flows/AddToVectorStoreFlow.h"
+#include "ui/browser/flows/BatchDeleteFlow.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QString FlowProgressOverlay::addProgressText(int fileCount)
+{
+    return fileCount > 1 ? QStringLiteral("Adding %1 files to vector store...").arg(fileCount)
+                         : QStringLiteral("Adding file to vector store...");
+}
+
+QString FlowProgressOverlay::deleteProgressText(int total, int remaining)
+{
+    if (total < 2)
+        return QStringLiteral("Deleting file...");
+    if (remaining < 1)
+        return QStringLiteral("Finalizing deletion...");
+    return QStringLiteral("Deleting %1 of %2 files...").arg(remaining).arg(total);
+}
+
+QString FlowProgressOverlay::deleteCompletedText(int total, int remaining)
+{
+    if (total < 2 || remaining < 1)
+        return {};
+    return QStringLiteral("%1/%2 completed").arg(total - remaining).arg(total);
+}
+
+FlowProgressOverlay::FlowProgressOverlay(AddToVectorStoreFlow &addFlow, BatchDeleteFlow &deleteFlow, QWidget *covered)
+    : QWidget(covered), m_addFlow(addFlow), m_deleteFlow(deleteFlow)
+{
+    setAttribute(Qt::WA_NoMousePropagation);
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(20);
+    layout->addStretch(1);
+
+    m_spinner = new QProgressBar(this);
+    m_spinner->setRange(0, 0);
+    m_spinner->setTextVisible(false);
+    m_spinner->setFixedWidth(120);
+    layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    QFont caption = font();
+    caption.setPointSize(10);
+    m_progress = new QLabel(this);
+    m_progress->setFont(caption);
+    m_progress->setAlignment(Qt::AlignHCenter);
+    m_completed = new QLabel(this);
+    m_completed->setFont(caption);
+    m_completed->setAlignment(Qt::AlignHCenter);
+    m_completed->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(m_progress);
+    texts->addWidget(m_completed);
+    layout->addLayout(texts);
+
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setAccessibleName(QStringLiteral("Cancel"));
+    m_cancel->setAccessibleDescription(QStringLiteral("Stop deleting files"));
+    m_cancel->setFlat(true);
+    m_cancel->setCursor(Qt::PointingHandCursor);
+    QFont buttonFont = font();
+    buttonFont.setPointSize(14);
+    buttonFont.setWeight(QFont::Medium);
+    m_cancel->setFont(buttonFont);
+    m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: white; background-color: rgba(255, 59, 48, 204);"
+                                           " border-radius: 8px; padding: 8px 16px; }"
+                                           "QPushButton:focus { border: 2px solid rgba(0, 0, 0, 90); }"));
+    layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    connect(m_cancel, &QPushButton::clicked, &m_deleteFlow, &BatchDeleteFlow::cancelDeletion);
+    connect(&m_addFlow, &AddToVectorStoreFlow::isAddingToVectorStoreChanged, this, &FlowProgressOverlay::refresh);
+    connect(&m_deleteFlow, &BatchDeleteFlow::isDeletingFilesChanged, this, &FlowProgressOverlay::refresh);
+    connect(&m_deleteFlow, &BatchDeleteFlow::progressChanged, this, &FlowProgressOverlay::refresh);
+
+    covered->installEventFilter(this);
+    setGeometry(covered->rect());
+    hide();
+    refresh();
+}
+
+FlowProgressOverlay::~FlowProgressOverlay() = default;
+
+QLabel *FlowProgressOverlay::progressLabel() const
+{
+    return m_progress;
+}
+
+QLabel *FlowProgressOverlay::completedLabel() const
+{
+    return m_completed;
+}
+
+QPushButton *FlowProgressOverlay::cancelButton() const
+{
+    return m_cancel;
+}
+
+bool FlowProgressOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    else if (watched == parentWidget() && event->type() == QEvent::ChildAdded && isVisible())
+        raise();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FlowProgressOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QColor veil = palette().color(QPalette::Window);
+    veil.setAlphaF(0.8f);
+    painter.fillRect(rect(), veil);
+}
+
+void FlowProgressOverlay::keyPressEvent(QKeyEvent *event)
+{
+    // Nothing under the veil takes keys while it is up; Escape cancels a deletion.
+    if (event->key() == Qt::Key_Escape && m_cancel->isVisible())
+        m_cancel->click();
+    event->accept();
+}
+
+bool FlowProgressOverlay::focusNextPrevChild(bool)
+{
+    // Tab stays on the veil instead of reaching the table beneath it.
+    if (m_cancel->isVisible())
+        m_cancel->setFocus(Qt::TabFocusReason);
+    else
+        setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void FlowProgressOverlay::refresh()
+{
+    const bool adding = m_addFlow.isAddingToVectorStore();
+    const bool deleting = !adding && m_deleteFlow.isDeletingFiles();
+    if (adding) {
+        m_progress->setText(addProgressText(m_addFlow.addingCount()));
+        m_completed->clear();
+        m_completed->hide();
+        m_cancel->hide();
+    } else if (deleting) {
+        const int total = m_deleteFlow.totalFilesToDelete();
+        const int remaining = m_deleteFlow.remainingFilesToDelete();
+        m_progress->setText(deleteProgressText(total, remaining));
+        const QString completed = deleteCompletedText(total, remaining);
+        m_completed->setText(completed);
+        m_completed->setVisible(!completed.isEmpty());
+        m_cancel->show();
+    }
+    m_spinner->setAccessibleName(m_progress->text());
+    setAccessibleName(m_progress->text());
+
+    const bool shown = adding || deleting;
+    if (shown == isHidden()) {
+        setVisible(shown);
+        if (shown) {
+            raise();
+            if (m_cancel->isVisible())
+                m_cancel->setFocus(Qt::OtherFocusReason);
+            else
+                setFocus(Qt::OtherFocusReason);
+        }
+    }
+}

@@ -1,0 +1,209 @@
+#include "ui/browser/flows/PurposePickerView.h"
+
+#include "ui/browser/flows/ColumnFileViewState.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int purposeRole = Qt::UserRole + 1;
+
+QFont sizedFont(const QFont &base, int pointSize, bool bold)
+{
+    QFont font = base;
+    font.setPointSize(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+// One row's look: the purpose over its description, and a check mark on the chosen one. The list
+// item itself carries the accessible name and description.
+QWidget *makeRowWidget(const QString &purpose, const QString &description, const QFont &base, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 4, 8, 4);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new QLabel(purpose, row);
+    title->setFont(sizedFont(base, 13, true));
+    auto *caption = new QLabel(description, row);
+    caption->setFont(sizedFont(base, 10, false));
+    caption->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(title);
+    texts->addWidget(caption);
+    layout->addLayout(texts);
+    layout->addStretch(1);
+    auto *check = new QLabel(QStringLiteral("\u2713"), row);
+    check->setObjectName(QStringLiteral("checkmark"));
+    check->setForegroundRole(QPalette::Highlight);
+    check->setFont(sizedFont(base, 13, true));
+    layout->addWidget(check);
+    return row;
+}
+
+} // namespace
+
+const QList<QPair<QString, QString>> &PurposePickerView::purposeOptions()
+{
+    static const QList<QPair<QString, QString>> options = {
+        {QStringLiteral("assistants"), QStringLiteral("Used in the Assistants API")},
+        {QStringLiteral("batch"), QStringLiteral("Used in the Batch API")},
+        {QStringLiteral("fine-tune"), QStringLiteral("Used for fine-tuning")},
+        {QStringLiteral("vision"), QStringLiteral("Images used for vision fine-tuning")},
+        {QStringLiteral("user_data"), QStringLiteral("Flexible file type for any purpose")},
+        {QStringLiteral("evals"), QStringLiteral("Used for eval data sets")},
+    };
+    return options;
+}
+
+QString PurposePickerView::messageText(int fileCount)
+{
+    const bool plural = fileCount >= 2;
+    return QStringLiteral("Select the purpose for ") +
+           (plural ? QStringLiteral("these %1 files").arg(fileCount) : QStringLiteral("this file")) +
+           QStringLiteral(". This determines how the ") + (plural ? QStringLiteral("files") : QStringLiteral("file")) +
+           QStringLiteral(" can be used in the OpenAI API.");
+}
+
+QString PurposePickerView::uploadButtonTitle(int fileCount)
+{
+    return QStringLiteral("Upload ") +
+           (fileCount >= 2 ? QStringLiteral("%1 Files").arg(fileCount) : QStringLiteral("File"));
+}
+
+PurposePickerView::PurposePickerView(const QString &selectedPurpose, QWidget *parent)
+    : QDialog(parent), m_selectedPurpose(selectedPurpose)
+{
+    setWindowTitle(QStringLiteral("Select File Purpose"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(450, 400);
+    setAccessibleName(QStringLiteral("Select File Purpose"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(20);
+
+    m_message = new QLabel(this);
+    m_message->setWordWrap(true);
+    m_message->setFont(sizedFont(font(), 11, false));
+    m_message->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(m_message);
+
+    m_list = new QListWidget(this);
+    m_list->setAccessibleName(QStringLiteral("File purpose"));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (const auto &[purpose, description] : purposeOptions()) {
+        auto *item = new QListWidgetItem(m_list);
+        item->setData(purposeRole, purpose);
+        item->setData(Qt::AccessibleTextRole, purpose);
+        item->setData(Qt::AccessibleDescriptionRole, description);
+        item->setToolTip(description);
+        QWidget *row = makeRowWidget(purpose, description, font(), m_list);
+        item->setSizeHint(row->sizeHint());
+        m_list->setItemWidget(item, row);
+    }
+    layout->addWidget(m_list, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setAutoDefault(false);
+    m_upload = new QPushButton(this);
+    m_upload->setDefault(true);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_upload);
+    layout->addLayout(buttons);
+
+    setTabOrder(m_list, m_upload);
+    setTabOrder(m_upload, m_cancel);
+
+    // Arrow keys move the choice as clicks do.
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row < purposeOptions().size())
+            setSelectedPurpose(purposeOptions().at(row).first);
+    });
+    connect(m_upload, &QPushButton::clicked, this, [this] {
+        m_answered = true;
+        Q_EMIT uploadRequested();
+        accept();
+    });
+    connect(m_cancel, &QPushButton::clicked, this, &PurposePickerView::reject);
+    connect(&ColumnFileViewState::shared(), &ColumnFileViewState::pendingUploadURLsChanged, this,
+            &PurposePickerView::refreshTexts);
+
+    refreshTexts();
+    refreshChecks();
+    m_list->setFocus();
+}
+
+PurposePickerView::~PurposePickerView() = default;
+
+const QString &PurposePickerView::selectedPurpose() const
+{
+    return m_selectedPurpose;
+}
+
+void PurposePickerView::setSelectedPurpose(const QString &purpose)
+{
+    if (purpose == m_selectedPurpose)
+        return;
+    m_selectedPurpose = purpose;
+    refreshChecks();
+    Q_EMIT selectedPurposeChanged(purpose);
+}
+
+QLabel *PurposePickerView::messageLabel() const
+{
+    return m_message;
+}
+
+QListWidget *PurposePickerView::purposeList() const
+{
+    return m_list;
+}
+
+QPushButton *PurposePickerView::uploadButton() const
+{
+    return m_upload;
+}
+
+QPushButton *PurposePickerView::cancelButton() const
+{
+    return m_cancel;
+}
+
+void PurposePickerView::reject()
+{
+    // Cancel, Escape and closing the window all cancel, once.
+    if (!m_answered) {
+        m_answered = true;
+        Q_EMIT cancelRequested();
+    }
+    QDialog::reject();
+}
+
+void PurposePickerView::refreshTexts()
+{
+    const int count = int(ColumnFileViewState::shared().pendingUploadURLs().size());
+    m_message->setText(messageText(count));
+    m_upload->setText(uploadButtonTitle(count));
+}
+
+void PurposePickerView::refreshChecks()
+{
+    for (int row = 0; row < m_list->count(); ++row) {
+        QListWidgetItem *item = m_list->item(row);
+        const bool chosen = item->data(purposeRole).toString() == m_selectedPurpose;
+        item->setSelected(chosen);
+        if (chosen && m_list->currentRow() != row)
+            m_list->setCurrentRow(row);
+        if (auto *check = m_list->itemWidget(item)->findChild<QLabel *>(QStringLiteral("checkmark")))
+            check->setVisible(chosen);
+    }
+}
