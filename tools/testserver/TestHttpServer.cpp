@@ -1,0 +1,366 @@
+#include "TestHttpServer.h"
+
+#include "MultipartParser.h"
+#include "SeedLoader.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+QString methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Put:
+        return QStringLiteral("PUT");
+    case QHttpServerRequest::Method::Delete:
+        return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Post:
+        return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Head:
+        return QStringLiteral("HEAD");
+    case QHttpServerRequest::Method::Options:
+        return QStringLiteral("OPTIONS");
+    case QHttpServerRequest::Method::Patch:
+        return QStringLiteral("PATCH");
+    case QHttpServerRequest::Method::Connect:
+        return QStringLiteral("CONNECT");
+    case QHttpServerRequest::Method::Trace:
+        return QStringLiteral("TRACE");
+    default:
+        return QStringLiteral("UNKNOWN");
+    }
+}
+
+QByteArray headerValue(const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &name)
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+void writeJson(QHttpServerResponder &responder, int status, const QByteArray &body)
+{
+    responder.write(body, {{"Content-Type", "application/json"}},
+                    static_cast<QHttpServerResponder::StatusCode>(status));
+}
+
+const QByteArray kServerErrorPage =
+    "<html>\r\n<head><title>500 Internal Server Error</title></head>\r\n<body>\r\n"
+    "<center><h1>500 Internal Server Error</h1></center>\r\n<hr><center>nginx</center>\r\n"
+    "</body>\r\n</html>\r\n";
+
+} // namespace
+
+// A request copied out of Qt's parser so it can be answered after the handler has returned.
+struct TestHttpServer::Pending
+{
+    qint64 seq = 0;
+    QString method;
+    QString path;
+    QStringList segments;
+    QUrlQuery query;
+    QByteArray authorization;
+    QByteArray body;
+    // Uploads are read when they arrive, so only what they yield waits with the request.
+    struct Upload
+    {
+        QString filename;
+        QString purpose;
+        qint64 bytes = 0;
+        bool hasFile = false;
+        bool hasPurpose = false;
+        QString error;
+    };
+    std::optional<Upload> upload;
+    FaultDecision decision;
+    std::shared_ptr<QHttpServerResponder> responder;
+    QPointer<QTcpSocket> socket;
+};
+
+TestHttpServer::TestHttpServer(QObject *parent) : QAbstractHttpServer(parent) {}
+
+TestHttpServer::~TestHttpServer() = default;
+
+quint16 TestHttpServer::listenLoopback(quint16 port)
+{
+    auto *listener = new QTcpServer(this);
+    // Qt's default backlog of 50 refuses part of a burst of 200 connects.
+    listener->setListenBacklogSize(1024);
+    listener->setMaxPendingConnections(1024);
+    if (!listener->listen(QHostAddress::LocalHost, port)) {
+        delete listener;
+        return 0;
+    }
+    bind(listener);
+    m_listener = listener;
+    return listener->serverPort();
+}
+
+bool TestHttpServer::applySeed(const QJsonObject &seed, QString *error)
+{
+    if (seed.contains(QStringLiteral("faults")) && !setFaults(seed.value(QStringLiteral("faults")).toObject(), error))
+        return false;
+    return SeedLoader::apply(m_state, seed, error);
+}
+
+bool TestHttpServer::setFaults(const QJsonObject &faults, QString *error)
+{
+    return m_faults.load(faults, error);
+}
+
+QJsonObject TestHttpServer::stats() const
+{
+    const StateCounters &counters = m_state.counters();
+    return {{QStringLiteral("in_flight"), m_inFlight},
+            {QStringLiteral("max_in_flight"), m_maxInFlight},
+            {QStringLiteral("requests"), m_received},
+            {QStringLiteral("answered"), m_answered},
+            {QStringLiteral("dropped"), m_dropped},
+            {QStringLiteral("faults"), m_faulted},
+            {QStringLiteral("clients_gone"), m_clientsGone},
+            {QStringLiteral("files_created"), counters.filesCreated},
+            {QStringLiteral("files_deleted"), counters.filesDeleted},
+            {QStringLiteral("stores_created"), counters.storesCreated},
+            {QStringLiteral("stores_deleted"), counters.storesDeleted},
+            {QStringLiteral("store_files_created"), counters.storeFilesCreated},
+            {QStringLiteral("store_files_deleted"), counters.storeFilesDeleted},
+            {QStringLiteral("status_reads"), counters.statusReads}};
+}
+
+bool TestHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const QString encodedPath = request.url().path(QUrl::FullyEncoded);
+    QStringList segments;
+    for (const QString &segment : encodedPath.split(QLatin1Char('/')))
+        segments.append(QUrl::fromPercentEncoding(segment.toUtf8()));
+    if (segments.size() >= 2 && segments.at(1) == QLatin1String("__control")) {
+        handleControl(request, socket, segments);
+        return true;
+    }
+
+    auto pending = std::make_shared<Pending>();
+    pending->method = methodName(request.method());
+    pending->path = encodedPath;
+    pending->segments = segments;
+    pending->query = request.query();
+    const auto headers = request.headers();
+    pending->authorization = headerValue(headers, "Authorization");
+    pending->seq =
+        m_log.append(pending->method, encodedPath, request.url().query(QUrl::FullyEncoded), headers, request.body());
+    if (pending->method == QLatin1String("POST") && encodedPath == QLatin1String("/v1/files")) {
+        Pending::Upload upload;
+        const QByteArray body = request.body();
+        QString reason;
+        const auto parts =
+            MultipartParser::parse(body, MultipartParser::boundaryOf(headerValue(headers, "Content-Type")), &reason);
+        if (!parts) {
+            upload.error = reason;
+        } else {
+            for (const MultipartPart &part : *parts) {
+                if (part.name == QLatin1String("file") && !upload.hasFile) {
+                    upload.hasFile = true;
+                    upload.filename = part.filename.value_or(QString());
+                    upload.bytes = part.size;
+                } else if (part.name == QLatin1String("purpose") && !upload.hasPurpose) {
+                    upload.hasPurpose = true;
+                    upload.purpose = QString::fromUtf8(body.mid(part.offset, part.size));
+                }
+            }
+        }
+        pending->upload = upload;
+    } else {
+        pending->body = request.body();
+    }
+    pending->decision = m_faults.decide(pending->method, encodedPath);
+    pending->responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    pending->socket = socket;
+    ++m_received;
+    m_maxInFlight = std::max(m_maxInFlight, ++m_inFlight);
+    if (pending->decision.delayMs > 0)
+        QTimer::singleShot(pending->decision.delayMs, this, [this, pending] { finish(pending); });
+    else
+        finish(pending);
+    return true;
+}
+
+void TestHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    QHttpServerResponder responder = makeResponder(request, socket);
+    writeJson(responder, 404, "{}\n");
+}
+
+void TestHttpServer::finish(const std::shared_ptr<Pending> &pending)
+{
+    --m_inFlight;
+    if (!pending->socket || pending->socket->state() != QAbstractSocket::ConnectedState) {
+        ++m_clientsGone;
+        m_log.setOutcome(pending->seq, 0, QStringLiteral("client_gone"));
+        return;
+    }
+    QHttpServerResponder &responder = *pending->responder;
+    const FaultDecision &decision = pending->decision;
+    switch (decision.kind) {
+    case FaultDecision::Kind::Drop:
+        // Closed before anything is applied, so a retry meets the same state.
+        ++m_dropped;
+        ++m_faulted;
+        m_log.setOutcome(pending->seq, 0, QStringLiteral("drop"));
+        pending->socket->abort();
+        return;
+    case FaultDecision::Kind::Status: {
+        ++m_faulted;
+        ++m_answered;
+        m_log.setOutcome(pending->seq, decision.status, QStringLiteral("status"));
+        const auto status = static_cast<QHttpServerResponder::StatusCode>(decision.status);
+        if (decision.status == 429) {
+            const ApiReply reply = ServiceState::error(
+                429,
+                QStringLiteral("Rate limit reached for requests. Please try again in %1s.").arg(decision.retryAfter),
+                QStringLiteral("requests"), nullptr, QStringLiteral("rate_limit_exceeded"));
+            responder.write(
+                reply.body.toIndented(),
+                {{"Content-Type", "application/json"}, {"Retry-After", QByteArray::number(decision.retryAfter)}},
+                status);
+        } else {
+            responder.write(kServerErrorPage, {{"Content-Type", "text/html"}}, status);
+        }
+        return;
+    }
+    default:
+        break;
+    }
+    const ApiReply reply = serve(*pending);
+    QByteArray body = reply.body.toIndented();
+    QString fault;
+    if (decision.kind == FaultDecision::Kind::Truncate) {
+        body.truncate(body.size() / 2);
+        fault = QStringLiteral("truncate");
+        ++m_faulted;
+    } else if (decision.kind == FaultDecision::Kind::Malformed) {
+        body = "{\n  \"object\": \"list\",\n  \"data\": [\n    {,\n  ]\n";
+        fault = QStringLiteral("malformed");
+        ++m_faulted;
+    }
+    ++m_answered;
+    m_log.setOutcome(pending->seq, reply.status, fault);
+    if (reply.headers.isEmpty()) {
+        writeJson(responder, reply.status, body);
+    } else {
+        const auto &extra = reply.headers.first();
+        responder.write(body, {{"Content-Type", "application/json"}, {extra.first, extra.second}},
+                        static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    }
+}
+
+ApiReply TestHttpServer::serve(const Pending &pending)
+{
+    const QString invalid = QStringLiteral("invalid_request_error");
+    const QStringList &s = pending.segments;
+    const QString &method = pending.method;
+    const ApiReply invalidUrl = ServiceState::error(
+        404, QStringLiteral("Invalid URL (%1 %2)").arg(method, pending.path), invalid, nullptr, nullptr);
+    if (s.size() < 3 || !s.at(0).isEmpty() || s.at(1) != QLatin1String("v1"))
+        return invalidUrl;
+
+    if (!pending.authorization.startsWith("Bearer ") || pending.authorization.size() <= 7)
+        return ServiceState::error(
+            401,
+            QStringLiteral("You didn't provide an API key. You need to provide your API key in an Authorization header "
+                           "using Bearer auth (i.e. Authorization: Bearer YOUR_KEY), or as the password field (with "
+                           "blank username) if you're accessing the API from your browser and are prompted for a "
+                           "username and password. You can obtain an API key from "
+                           "https://platform.openai.com/account/api-keys."),
+            invalid, nullptr, nullptr);
+    const QString key = QString::fromUtf8(pending.authorization.mid(7));
+    if (!m_state.hasAccount(key))
+        // The service echoes part of the key here; the stand-in does not, so no log of its answers holds one.
+        return ServiceState::error(401,
+                                   QStringLiteral("Incorrect API key provided. You can find your API key at "
+                                                  "https://platform.openai.com/account/api-keys."),
+                                   invalid, nullptr, QStringLiteral("invalid_api_key"));
+
+    QJsonObject body;
+    if (method == QLatin1String("POST") && !pending.upload) {
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(pending.body, &parseError);
+        if (!pending.body.trimmed().isEmpty() && !document.isObject())
+            return ServiceState::error(
+                400,
+                QStringLiteral("We could not parse the JSON body of your request. (HINT: This likely means you aren't "
+                               "using your HTTP library correctly. The OpenAI API expects a JSON payload, but what was "
+                               "sent was not valid JSON. If you have trouble figuring out how to fix this, please "
+                               "contact us through our help center at help.openai.com.)"),
+                invalid, nullptr, nullptr);
+        body = document.object();
+    }
+
+    const bool get = method == QLatin1String("GET");
+    const bool post = method == QLatin1String("POST");
+    const bool del = method == QLatin1String("DELETE");
+    if (s.at(2) == QLatin1String("files")) {
+        if (s.size() == 3 && get)
+            return m_state.listFiles(key, pending.query);
+        if (s.size() == 3 && post)
+            return serveUpload(key, pending);
+        if (s.size() == 4 && get)
+            return m_state.getFile(key, s.at(3));
+        if (s.size() == 4 && del)
+            return m_state.deleteFile(key, s.at(3));
+        return invalidUrl;
+    }
+    if (s.at(2) != QLatin1String("vector_stores"))
+        return invalidUrl;
+    if (s.size() == 3 && get)
+        return m_state.listStores(key, pending.query);
+    if (s.size() == 3 && post)
+        return m_state.createStore(key, body);
+    if (s.size() == 4 && get)
+        return m_state.getStore(key, s.at(3));
+    if (s.size() == 4 && del)
+        return m_state.deleteStore(key, s.at(3));
+    if (s.size() < 5 || s.at(4) != QLatin1String("files"))
+        return invalidUrl;
+    if (s.size() == 5 && get)
+        return m_state.listStoreFiles(key, s.at(3), pending.query);
+    if (s.size() == 5 && post)
+        return m_state.attachFile(key, s.at(3), body);
+    if (s.size() == 6 && get)
+        return m_state.getStoreFile(key, s.at(3), s.at(5));
+    if (s.size() == 6 && del)
+        return m_state.removeStoreFile(key, s.at(3), s.at(5));
+    return invalidUrl;
+}
+
+ApiReply TestHttpServer::serveUpload(const QString &key, const Pending &pending)
+{
+    const QString invalid = QStringLiteral("invalid_request_error");
+    const Pending::Upload &upload = *pending.upload;
+    if (!upload.error.isEmpty())
+        return ServiceState::error(400, QStringLiteral("Could not parse multipart form: ") + upload.error, invalid,
+                                   nullptr, nullptr);
+    if (!upload.hasFile)
+        return ServiceState::error(400, QStringLiteral("Missing required parameter: 'file'."), invalid,
+                                   QStringLiteral("file"), QStringLiteral("missing_required_parameter"));
+    if (!upload.hasPurpose)
+        return ServiceState::error(400, QStringLiteral("Missing required parameter: 'purpose'."), invalid,
+                                   QStringLiteral("purpose"), QStringLiteral("missing_required_parameter"));
+    if (!ServiceState::isUploadPurpose(upload.purpose))
+        return ServiceState::error(400,
+                                   QStringLiteral("Invalid value: '%1'. Supported values are: 'assistants', 'batch', "
+                                                  "'fine-tune', 'vision', 'user_data', and 'evals'.")
+                                       .arg(upload.purpose),
+                                   invalid, QStringLiteral("purpose"), QStringLiteral("invalid_value"));
+    return m_state.createFile(key, upload.filename, upload.purpose, upload.bytes);
+}

@@ -1,2 +1,0 @@
-#pragma once
-inline constexpr auto kTestServerName = "quenfold-testserver";
