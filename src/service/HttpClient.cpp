@@ -37,7 +37,9 @@ HttpResponse responseOf(QNetworkReply *reply)
     if (status.isValid())
         response.statusCode = status.toInt();
     response.headers = reply->rawHeaderPairs();
-    response.body = reply->readAll();
+    // An aborted reply (time-out) is closed and has nothing left to read.
+    if (reply->isOpen())
+        response.body = reply->readAll();
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError && !(response.statusCode && isStatusDerived(error))) {
         response.networkError = error;

@@ -16,7 +16,11 @@
 void ViewModel::startStatusPolling()
 {
     logLine(QStringLiteral("DEBUG: Starting status polling for in-progress files"));
-    delete m_statusPollingTimer;
+    if (m_statusPollingTimer) {
+        // Later, not now: this may run inside the old timer's own tick.
+        m_statusPollingTimer->stop();
+        m_statusPollingTimer->deleteLater();
+    }
     m_statusPollingTimer = new QTimer(this);
     m_statusPollingTimer->setInterval(static_cast<int>(std::lround(m_pollingInterval * 1000.0)));
     connect(m_statusPollingTimer, &QTimer::timeout, this, [this] { m_service->pollTick(); });

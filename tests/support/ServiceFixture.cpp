@@ -1,0 +1,45 @@
+#include "ServiceFixture.h"
+
+ServiceFixture::ServiceFixture(const QJsonObject &seed) : server(seed)
+{
+    ViewModelConfig config = env.config();
+    vm = std::make_unique<ViewModel>(config);
+}
+
+bool ServiceFixture::isReady() const
+{
+    return server.isRunning() && server.errorString().isEmpty();
+}
+
+QString ServiceFixture::errorString() const
+{
+    return server.errorString();
+}
+
+ApiProfile ServiceFixture::addProfile(const QString &name, const QString &apiKey, const QString &baseUrl)
+{
+    const ApiProfile profile = ApiProfile::create(name, apiKey, baseUrl.isNull() ? server.baseUrlText() : baseUrl);
+    QList<ApiProfile> profiles = vm->profiles();
+    profiles.append(profile);
+    vm->setProfiles(profiles);
+    return profile;
+}
+
+void ServiceFixture::select(const ApiProfile &profile)
+{
+    vm->setSelectedProfileId(profile.id);
+}
+
+void ServiceFixture::selectStore(const QString &storeId, const ApiProfile &profile)
+{
+    VectorStore store;
+    store.id = storeId;
+    store.profileId = profile.id;
+    store.profileName = profile.name;
+    vm->setSelectedVectorStore(store);
+}
+
+QList<TestServer::Request> ServiceFixture::requests()
+{
+    return server.requests();
+}
