@@ -1,12 +1,507 @@
 #include "ui/browser/ColumnFileView.h"
 
+#include "model/Log.h"
 #include "model/ViewModel.h"
+#include "ui/browser/ColumnHeadersView.h"
+#include "ui/browser/DropTargetOverlay.h"
+#include "ui/browser/EmptyFilesView.h"
+#include "ui/browser/FileListView.h"
+#include "ui/browser/FileSorter.h"
+#include "ui/browser/FileTableModel.h"
+#include "ui/browser/FileViewToolbar.h"
+#include "ui/browser/KeyEventModifier.h"
+#include "ui/browser/LoadMoreTrigger.h"
+#include "ui/browser/LoadingFilesOverlay.h"
 
-ColumnFileView::ColumnFileView(ViewModel &viewModel, QWidget *parent) : QWidget(parent), m_viewModel(viewModel) {}
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+ColumnFileView::ColumnFileView(ViewModel &viewModel, QWidget *parent) : QWidget(parent), m_viewModel(viewModel)
+{
+    setAccessibleName(QStringLiteral("File table"));
+    buildLayout();
+    m_shownProfileMode = m_viewModel.isProfileFilesSelected();
+    if (m_viewModel.selectedVectorStore())
+        m_shownStoreId = m_viewModel.selectedVectorStore()->id;
+    m_shownProfileId = m_viewModel.selectedProfileId();
+
+    KeyEventModifier::Handlers handlers;
+    handlers.onSelectAll = [this] { selectAllFiles(); };
+    handlers.onClearSelection = [this] { clearSelection(); };
+    handlers.onDeleteRequest = [this] { requestDelete(); };
+    handlers.hasSelection = [this] { return !m_selection.selectedFileIds().isEmpty(); };
+    handlers.isBlocked = [this] { return m_isCovered && m_isCovered(); };
+    m_keys = new KeyEventModifier(*this, std::move(handlers), this);
+
+    connectViewModel();
+    rebuildRows();
+    refreshChrome();
+}
 
 ColumnFileView::~ColumnFileView() = default;
+
+void ColumnFileView::buildLayout()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_toolbar = new FileViewToolbar(this);
+    layout->addWidget(m_toolbar);
+    m_headers = new ColumnHeadersView(this);
+    layout->addWidget(m_headers);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedHeight(1);
+    layout->addWidget(divider);
+
+    m_listArea = new QWidget(this);
+    m_listArea->setAcceptDrops(true);
+    m_listArea->installEventFilter(this);
+    m_listStack = new QStackedLayout(m_listArea);
+    m_list = new FileListView(m_listArea);
+    m_model = new FileTableModel(this);
+    m_list->setFileModel(m_model);
+    m_empty = new EmptyFilesView(m_listArea);
+    m_listStack->addWidget(m_list);
+    m_listStack->addWidget(m_empty);
+    layout->addWidget(m_listArea, 1);
+
+    m_loadingOverlay = new LoadingFilesOverlay(m_listArea);
+    m_loadingOverlay->hide();
+    m_dropOverlay = new DropTargetOverlay(m_listArea);
+    m_dropOverlay->hide();
+
+    connect(m_toolbar, &FileViewToolbar::uploadClicked, this, &ColumnFileView::uploadRequested);
+    connect(m_toolbar, &FileViewToolbar::deleteClicked, this, &ColumnFileView::requestDelete);
+    connect(m_toolbar, &FileViewToolbar::clearClicked, this, &ColumnFileView::clearSelection);
+    connect(m_headers, &ColumnHeadersView::headerClicked, this, &ColumnFileView::sortBy);
+    connect(m_list, &FileListView::selectionRequested, this, &ColumnFileView::handleSelection);
+    connect(m_list, &FileListView::extendRequested, this, [this](const QString &id) {
+        m_selection.extendTo(id, m_model->fileIds());
+        selectionChanged();
+    });
+    connect(m_list, &FileListView::contextMenuRequested, this, &ColumnFileView::showContextMenu);
+    connect(m_list, &FileListView::loadMoreRequested, this, &ColumnFileView::loadMore);
+    connect(m_list, &FileListView::bottomEdgeChanged, this, &ColumnFileView::onBottomEdge);
+    connect(m_list, &FileListView::columnGeometryChanged, this, &ColumnFileView::refreshColumnGeometry);
+}
+
+void ColumnFileView::connectViewModel()
+{
+    ViewModel *vm = &m_viewModel;
+    connect(vm, &ViewModel::isProfileFilesSelectedChanged, this, [this] {
+        viewChanged();
+        rebuildRows();
+    });
+    connect(vm, &ViewModel::selectedProfileIdChanged, this, [this] {
+        viewChanged();
+        if (isProfileMode())
+            rebuildRows();
+    });
+    connect(vm, &ViewModel::selectedVectorStoreChanged, this, &ColumnFileView::viewChanged);
+    connect(vm, &ViewModel::profileFilesChanged, this, [this] {
+        if (isProfileMode())
+            rebuildRows();
+    });
+    connect(vm, &ViewModel::filesChanged, this, [this] {
+        if (!isProfileMode())
+            rebuildRows();
+    });
+    for (auto signal : {&ViewModel::hasMoreProfileFilesChanged, &ViewModel::hasMoreVectorFilesChanged,
+                        &ViewModel::isLoadingMoreProfileFilesChanged, &ViewModel::isLoadingMoreVectorFilesChanged})
+        connect(vm, signal, this, &ColumnFileView::refreshLoadMoreRow);
+    for (auto signal : {&ViewModel::isLoadingFilesChanged, &ViewModel::isLoadingProfileFilesChanged})
+        connect(vm, signal, this, &ColumnFileView::refreshOverlays);
+}
 
 ViewModel &ColumnFileView::viewModel() const
 {
     return m_viewModel;
+}
+
+bool ColumnFileView::isProfileMode() const
+{
+    return m_viewModel.isProfileFilesSelected();
+}
+
+void ColumnFileView::viewChanged()
+{
+    const bool profileMode = m_viewModel.isProfileFilesSelected();
+    const std::optional<QString> storeId = m_viewModel.selectedVectorStore()
+                                               ? std::optional<QString>(m_viewModel.selectedVectorStore()->id)
+                                               : std::nullopt;
+    const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
+    if (profileMode == m_shownProfileMode && storeId == m_shownStoreId && profileId == m_shownProfileId)
+        return;
+    m_shownProfileMode = profileMode;
+    m_shownStoreId = storeId;
+    m_shownProfileId = profileId;
+    // Ids selected in one listing mean other files elsewhere: a store's selection must never be
+    // deleted from the whole account after a switch.
+    m_selection.reset();
+    selectionChanged();
+}
+
+void ColumnFileView::rebuildRows()
+{
+    const bool profileMode = isProfileMode();
+    std::vector<FileRow> rows;
+    if (profileMode) {
+        const std::optional<QUuid> &profileId = m_viewModel.selectedProfileId();
+        if (profileId) {
+            const QList<ProfileFile> &files = m_viewModel.profileFiles();
+            rows.reserve(size_t(files.size()));
+            for (const ProfileFile &file : files) {
+                if (file.profileId == *profileId)
+                    rows.push_back(FileRow::fromProfileFile(file));
+            }
+            logLine(QStringLiteral("DEBUG: Displaying %1 files for selected profile ID: %2")
+                        .arg(QString::number(rows.size()), uuidText(*profileId)));
+        }
+    } else {
+        const QList<VectorFile> &files = m_viewModel.files();
+        rows.reserve(size_t(files.size()));
+        for (const VectorFile &file : files)
+            rows.push_back(FileRow::fromVectorFile(file));
+    }
+    FileSorter(m_sortField, m_sortAscending).sort(rows);
+    const bool hasMore = profileMode ? m_viewModel.hasMoreProfileFiles() : m_viewModel.hasMoreVectorFiles();
+    m_model->setRows(profileMode, std::move(rows), hasMore);
+    m_headers->setMode(profileMode);
+    m_list->showSelection(m_selection.selectedFileIds());
+    refreshLoadMoreRow();
+    refreshOverlays();
+}
+
+void ColumnFileView::refreshLoadMoreRow()
+{
+    const bool profileMode = isProfileMode();
+    const bool hasMore = profileMode ? m_viewModel.hasMoreProfileFiles() : m_viewModel.hasMoreVectorFiles();
+    const bool loading = profileMode ? m_viewModel.isLoadingMoreProfileFiles() : m_viewModel.isLoadingMoreVectorFiles();
+    m_model->setLoadMoreRow(hasMore);
+    m_list->refreshLoadMoreRow(loading);
+}
+
+void ColumnFileView::refreshOverlays()
+{
+    const bool profileMode = isProfileMode();
+    // The empty state looks at the whole list, before the profile filter.
+    const bool empty = profileMode ? m_viewModel.profileFiles().isEmpty() : m_viewModel.files().isEmpty();
+    m_listStack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_list);
+    const bool loading = profileMode ? m_viewModel.isLoadingProfileFiles() : m_viewModel.isLoadingFiles();
+    m_loadingOverlay->setGeometry(m_listArea->rect());
+    m_loadingOverlay->setVisible(loading);
+    if (loading) {
+        m_loadingOverlay->raise();
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && m_listArea->isAncestorOf(focus))
+            m_loadingOverlay->setFocus();
+    }
+    m_dropOverlay->setGeometry(m_listArea->rect());
+    m_dropOverlay->setVisible(m_isDropTargetActive);
+    if (m_isDropTargetActive)
+        m_dropOverlay->raise();
+}
+
+void ColumnFileView::refreshChrome()
+{
+    m_toolbar->setState(m_isUploading, m_selection.selectedFileIds().size());
+    m_headers->setSort(m_sortField, m_sortAscending);
+}
+
+void ColumnFileView::refreshColumnGeometry()
+{
+    QList<QPair<int, int>> columns;
+    const QPoint offset = m_list->viewport()->mapTo(m_headers, QPoint(0, 0));
+    for (int column = 0; column < 4; ++column) {
+        const int x = m_list->horizontalHeader()->sectionViewportPosition(column) + offset.x();
+        const int width = m_list->horizontalHeader()->sectionSize(column);
+        // Titles start where the cell text starts.
+        const int inset = column == 0 ? 8 : 6;
+        const int trailing = column == 3 ? 8 : 6;
+        columns.append({x + inset, std::max(0, width - inset - trailing)});
+    }
+    m_headers->setColumnGeometry(columns);
+}
+
+void ColumnFileView::selectionChanged()
+{
+    m_list->showSelection(m_selection.selectedFileIds());
+    refreshChrome();
+    Q_EMIT selectedFileIdsChanged();
+}
+
+const QSet<QString> &ColumnFileView::selectedFileIds() const
+{
+    return m_selection.selectedFileIds();
+}
+
+void ColumnFileView::setSelectedFileIds(const QSet<QString> &ids)
+{
+    m_selection.setSelectedFileIds(ids);
+    selectionChanged();
+}
+
+const std::optional<QString> &ColumnFileView::lastSelectedFileId() const
+{
+    return m_selection.lastSelectedFileId();
+}
+
+void ColumnFileView::handleSelection(const QString &clickedId, Qt::KeyboardModifiers held)
+{
+    m_selection.handleSelection(clickedId, held, m_model->fileIds());
+    selectionChanged();
+}
+
+void ColumnFileView::selectAllFiles()
+{
+    m_selection.selectAllFiles(m_model->fileIds());
+    selectionChanged();
+}
+
+void ColumnFileView::clearSelection()
+{
+    m_selection.clear();
+    selectionChanged();
+}
+
+void ColumnFileView::requestDeleteOf(const QString &rowFileId)
+{
+    m_selection.prepareDeleteOf(rowFileId);
+    selectionChanged();
+    requestDelete();
+}
+
+void ColumnFileView::requestDelete()
+{
+    setShowDeleteConfirmation(true);
+    Q_EMIT deleteRequested();
+}
+
+bool ColumnFileView::showDeleteConfirmation() const
+{
+    return m_showDeleteConfirmation;
+}
+
+void ColumnFileView::setShowDeleteConfirmation(bool value)
+{
+    m_showDeleteConfirmation = value;
+}
+
+SortField ColumnFileView::sortField() const
+{
+    return m_sortField;
+}
+
+bool ColumnFileView::sortAscending() const
+{
+    return m_sortAscending;
+}
+
+void ColumnFileView::sortBy(SortField field)
+{
+    if (field == m_sortField) {
+        m_sortAscending = !m_sortAscending;
+    } else {
+        m_sortField = field;
+        m_sortAscending = true;
+    }
+    rebuildRows();
+    refreshChrome();
+    Q_EMIT sortChanged();
+}
+
+QStringList ColumnFileView::sortedFileIds() const
+{
+    return m_model->fileIds();
+}
+
+bool ColumnFileView::isUploading() const
+{
+    return m_isUploading;
+}
+
+void ColumnFileView::setIsUploading(bool value)
+{
+    const bool changed = m_isUploading != value;
+    m_isUploading = value;
+    refreshChrome();
+    if (changed)
+        Q_EMIT isUploadingChanged(value);
+}
+
+bool ColumnFileView::isDropTargetActive() const
+{
+    return m_isDropTargetActive;
+}
+
+void ColumnFileView::setDropHandler(DropHandler handler)
+{
+    m_dropHandler = std::move(handler);
+}
+
+void ColumnFileView::setCoverCheck(std::function<bool()> isCovered)
+{
+    m_isCovered = std::move(isCovered);
+}
+
+void ColumnFileView::loadMore()
+{
+    Q_EMIT loadMoreTriggered();
+    if (isProfileMode())
+        m_viewModel.loadMoreProfileFiles();
+    else
+        m_viewModel.loadMoreVectorFiles();
+}
+
+void ColumnFileView::onBottomEdge(double bottomEdge)
+{
+    const bool profileMode = isProfileMode();
+    const bool hasMore = profileMode ? m_viewModel.hasMoreProfileFiles() : m_viewModel.hasMoreVectorFiles();
+    const bool loading = profileMode ? m_viewModel.isLoadingMoreProfileFiles() : m_viewModel.isLoadingMoreVectorFiles();
+    if (LoadMoreTrigger::shouldLoadMore(m_model->fileCount(), hasMore, loading, bottomEdge))
+        loadMore();
+}
+
+QMenu *ColumnFileView::createContextMenu(const QString &rowFileId)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(QStringLiteral("File actions"));
+    menu->addAction(QStringLiteral("Copy File ID"), this, [rowFileId] { copyFileId(rowFileId); });
+    if (isProfileMode()) {
+        menu->addAction(QStringLiteral("Add to Vector Store"), this, [this, rowFileId] {
+            Q_EMIT addToVectorStoreRequested(rowFileId, m_selection.selectedFileIds());
+        });
+    }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Delete File"), this, [this, rowFileId] { requestDeleteOf(rowFileId); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Select All"), this, &ColumnFileView::selectAllFiles);
+    return menu;
+}
+
+void ColumnFileView::showContextMenu(const QString &rowFileId, const QPoint &globalPos)
+{
+    createContextMenu(rowFileId)->popup(globalPos);
+}
+
+void ColumnFileView::copyFileId(const QString &fileId)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(fileId);
+}
+
+bool ColumnFileView::handleDragEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter: {
+        auto *drag = static_cast<QDragEnterEvent *>(event);
+        if (!drag->mimeData()->hasUrls())
+            return false;
+        drag->acceptProposedAction();
+        m_isDropTargetActive = true;
+        refreshOverlays();
+        return true;
+    }
+    case QEvent::DragMove:
+        static_cast<QDragMoveEvent *>(event)->acceptProposedAction();
+        return true;
+    case QEvent::DragLeave:
+        m_isDropTargetActive = false;
+        refreshOverlays();
+        return true;
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        m_isDropTargetActive = false;
+        refreshOverlays();
+        QList<QUrl> urls;
+        for (const QUrl &url : drop->mimeData()->urls()) {
+            if (url.isLocalFile())
+                urls.append(url);
+        }
+        if (m_dropHandler && m_dropHandler(urls))
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ColumnFileView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_listArea) {
+        if (event->type() == QEvent::Resize)
+            refreshOverlays();
+        else if (handleDragEvent(event))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ColumnFileView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_keys->install();
+    refreshColumnGeometry();
+}
+
+void ColumnFileView::hideEvent(QHideEvent *event)
+{
+    m_keys->remove();
+    QWidget::hideEvent(event);
+}
+
+FileViewToolbar *ColumnFileView::toolbar() const
+{
+    return m_toolbar;
+}
+
+ColumnHeadersView *ColumnFileView::headers() const
+{
+    return m_headers;
+}
+
+FileListView *ColumnFileView::listView() const
+{
+    return m_list;
+}
+
+FileTableModel *ColumnFileView::model() const
+{
+    return m_model;
+}
+
+EmptyFilesView *ColumnFileView::emptyView() const
+{
+    return m_empty;
+}
+
+LoadingFilesOverlay *ColumnFileView::loadingOverlay() const
+{
+    return m_loadingOverlay;
+}
+
+DropTargetOverlay *ColumnFileView::dropOverlay() const
+{
+    return m_dropOverlay;
+}
+
+KeyEventModifier *ColumnFileView::keyEventModifier() const
+{
+    return m_keys;
 }

@@ -1,21 +1,154 @@
 #pragma once
 
+#include "ui/browser/FileSelection.h"
+#include "ui/browser/SortField.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <QUuid>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
+class ColumnHeadersView;
+class DropTargetOverlay;
+class EmptyFilesView;
+class FileListView;
+class FileTableModel;
+class FileViewToolbar;
+class KeyEventModifier;
+class LoadingFilesOverlay;
+class QMenu;
+class QStackedLayout;
 class ViewModel;
 
-// The detail pane's file table: toolbar, column headers, rows, paging and overlays.
+// The detail pane's file table: toolbar, column headers, rows, paging, selection, keys and overlays.
+// Profile mode lists the selected profile's account files, store mode the selected store's files,
+// as the view model's isProfileFilesSelected says.
+//
+// Hooks for the work flows (uploads, add to store, batch delete):
+//   uploadRequested()                   the toolbar's Upload button.
+//   deleteRequested()                   the toolbar's Delete button, Backspace/Delete with a selection,
+//                                       "Delete File" in a row menu (the selection is already
+//                                       adjusted to the row); showDeleteConfirmation() is set first.
+//   addToVectorStoreRequested(row, sel) "Add to Vector Store" in an account row's menu; the
+//                                       selection is not changed.
+//   setDropHandler(f)                   files dropped on the list; f says whether the drop is taken.
+//   setIsUploading(bool)                the toolbar shows "Uploading..." and hides Upload meanwhile.
+//   setCoverCheck(f)                    f() true while a progress overlay covers the table: the
+//                                       table's keys rest then.
+//   selectedFileIds()/setSelectedFileIds(), selectedFileIdsChanged(), isProfileMode(),
+//   sortedFileIds() (the rows as shown).
 class ColumnFileView final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ColumnFileView)
 
 public:
+    using DropHandler = std::function<bool(const QList<QUrl> &)>;
+
     explicit ColumnFileView(ViewModel &viewModel, QWidget *parent = nullptr);
     ~ColumnFileView() override;
 
     ViewModel &viewModel() const;
+    bool isProfileMode() const;
+
+    // Selection.
+    const QSet<QString> &selectedFileIds() const;
+    void setSelectedFileIds(const QSet<QString> &ids);
+    const std::optional<QString> &lastSelectedFileId() const;
+    void handleSelection(const QString &clickedId, Qt::KeyboardModifiers held);
+    void selectAllFiles();
+    void clearSelection();
+    // "Delete File" on a row: a row outside the selection becomes the selection, then the request.
+    void requestDeleteOf(const QString &rowFileId);
+    void requestDelete();
+    bool showDeleteConfirmation() const;
+    void setShowDeleteConfirmation(bool value);
+
+    // Sorting: a click on the current field's title flips the order, on another title makes that
+    // field current, ascending.
+    SortField sortField() const;
+    bool sortAscending() const;
+    void sortBy(SortField field);
+    QStringList sortedFileIds() const;
+
+    // State of the upload and drop flows.
+    bool isUploading() const;
+    void setIsUploading(bool value);
+    bool isDropTargetActive() const;
+    void setDropHandler(DropHandler handler);
+    void setCoverCheck(std::function<bool()> isCovered);
+
+    // The row menu of a file, built for the current mode; the caller shows it.
+    QMenu *createContextMenu(const QString &rowFileId);
+    static void copyFileId(const QString &fileId);
+
+    // Parts, for the window's focus chain and for tests.
+    FileViewToolbar *toolbar() const;
+    ColumnHeadersView *headers() const;
+    FileListView *listView() const;
+    FileTableModel *model() const;
+    EmptyFilesView *emptyView() const;
+    LoadingFilesOverlay *loadingOverlay() const;
+    DropTargetOverlay *dropOverlay() const;
+    KeyEventModifier *keyEventModifier() const;
+
+Q_SIGNALS:
+    void selectedFileIdsChanged();
+    void sortChanged();
+    void uploadRequested();
+    void deleteRequested();
+    void addToVectorStoreRequested(const QString &rowFileId, const QSet<QString> &selection);
+    void isUploadingChanged(bool uploading);
+    void loadMoreTriggered();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void buildLayout();
+    void connectViewModel();
+    void rebuildRows();
+    void refreshChrome();
+    void refreshLoadMoreRow();
+    void refreshOverlays();
+    void refreshColumnGeometry();
+    void selectionChanged();
+    void viewChanged();
+    void loadMore();
+    void onBottomEdge(double bottomEdge);
+    void showContextMenu(const QString &rowFileId, const QPoint &globalPos);
+    bool handleDragEvent(QEvent *event);
+
     ViewModel &m_viewModel;
+    FileSelection m_selection;
+    SortField m_sortField = SortField::createdAt;
+    bool m_sortAscending = false;
+    bool m_isUploading = false;
+    bool m_isDropTargetActive = false;
+    bool m_showDeleteConfirmation = false;
+    DropHandler m_dropHandler;
+    std::function<bool()> m_isCovered;
+
+    // What was listed last, so that only a real change of the view clears the selection.
+    bool m_shownProfileMode = false;
+    std::optional<QString> m_shownStoreId;
+    std::optional<QUuid> m_shownProfileId;
+
+    FileViewToolbar *m_toolbar = nullptr;
+    ColumnHeadersView *m_headers = nullptr;
+    QWidget *m_listArea = nullptr;
+    QStackedLayout *m_listStack = nullptr;
+    FileListView *m_list = nullptr;
+    FileTableModel *m_model = nullptr;
+    EmptyFilesView *m_empty = nullptr;
+    LoadingFilesOverlay *m_loadingOverlay = nullptr;
+    DropTargetOverlay *m_dropOverlay = nullptr;
+    KeyEventModifier *m_keys = nullptr;
 };

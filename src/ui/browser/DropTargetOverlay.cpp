@@ -1,0 +1,47 @@
+#include "ui/browser/DropTargetOverlay.h"
+
+#include "ui/browser/FileGlyphs.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+DropTargetOverlay::DropTargetOverlay(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(QStringLiteral("Drop files here to upload"));
+    const QColor accent = palette().color(QPalette::Highlight);
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(12);
+    layout->addStretch();
+    auto *icon = new QLabel(this);
+    icon->setPixmap(FileGlyphs::downloadDocument(36, accent, devicePixelRatioF()));
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    auto *label = new QLabel(QStringLiteral("Drop files here to upload"), this);
+    QFont font = label->font();
+    font.setPixelSize(15);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    QPalette labelPalette = label->palette();
+    labelPalette.setColor(QPalette::WindowText, accent);
+    label->setPalette(labelPalette);
+    layout->addWidget(label, 0, Qt::AlignHCenter);
+    layout->addStretch();
+}
+
+void DropTargetOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = palette().color(QPalette::Highlight);
+    QColor fill = accent;
+    fill.setAlphaF(0.05);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(10, 10, -10, -10), 8, 8);
+    painter.fillPath(path, fill);
+    QPen pen(accent, 2);
+    pen.setDashPattern({2.5, 2.5});
+    painter.setPen(pen);
+    painter.drawPath(path);
+}

@@ -1,0 +1,80 @@
+#include "ui/browser/FileFormatting.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+QString trimmedNumber(double value, int decimals)
+{
+    QString text = QLocale::c().toString(value, 'f', decimals);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
+}
+
+} // namespace
+
+QString FileFormatting::formatFileSize(qint64 bytes)
+{
+    const double value = double(std::max<qint64>(bytes, 0));
+    if (value < 999'500.0) {
+        // Whole kilobytes; a file of a few bytes still shows 1 KB rather than 0.
+        double kb = std::round(value / 1000.0);
+        if (kb < 1.0 && value > 0)
+            kb = 1.0;
+        return trimmedNumber(kb, 0) + QStringLiteral(" KB");
+    }
+    if (value < 999'950'000.0)
+        return trimmedNumber(value / 1e6, 1) + QStringLiteral(" MB");
+    return trimmedNumber(value / 1e9, 2) + QStringLiteral(" GB");
+}
+
+QColor FileFormatting::statusColor(const QString &status)
+{
+    const QString lower = status.toLower();
+    if (lower == QLatin1String("completed"))
+        return green();
+    if (lower == QLatin1String("pending") || lower == QLatin1String("in_progress") ||
+        lower == QLatin1String("chunks_queued"))
+        return orange();
+    if (lower == QLatin1String("failed") || lower == QLatin1String("error"))
+        return red();
+    return grey();
+}
+
+bool FileFormatting::showsSpinner(const QString &status)
+{
+    const QString lower = status.toLower();
+    return lower == QLatin1String("in_progress") || lower == QLatin1String("chunks_queued");
+}
+
+QString FileFormatting::displayName(const QString &name)
+{
+    return name.isEmpty() ? QStringLiteral("Unnamed File") : name;
+}
+
+QColor FileFormatting::green()
+{
+    return QColor(0x34, 0xc7, 0x59);
+}
+
+QColor FileFormatting::orange()
+{
+    return QColor(0xff, 0x95, 0x00);
+}
+
+QColor FileFormatting::red()
+{
+    return QColor(0xff, 0x3b, 0x30);
+}
+
+QColor FileFormatting::grey()
+{
+    return QColor(0x8e, 0x8e, 0x93);
+}

@@ -1,0 +1,294 @@
+#include "ui/browser/FileListView.h"
+
+#include "ui/browser/FileRowDelegate.h"
+#include "ui/browser/FileTableModel.h"
+#include "ui/browser/LoadMoreView.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace {
+// Fixed columns include the 12 px between cells; the name column takes what is left.
+constexpr int cellGap = 12;
+int fixedWidth(SortField field)
+{
+    switch (field) {
+    case SortField::status:
+        return 120 + cellGap;
+    case SortField::createdAt:
+        return 150 + cellGap;
+    case SortField::size:
+        return 80 + cellGap + 8;
+    case SortField::name:
+        break;
+    }
+    return 150;
+}
+} // namespace
+
+FileListView::FileListView(QWidget *parent) : QTableView(parent)
+{
+    setItemDelegate(new FileRowDelegate(this));
+    setShowGrid(false);
+    setWordWrap(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFrameShape(QFrame::NoFrame);
+    setTabKeyNavigation(false);
+    setMouseTracking(false);
+    setAccessibleName(QStringLiteral("Files"));
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    horizontalHeader()->setMinimumSectionSize(40);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    setPalette(palette);
+    QFont font = this->font();
+    font.setPixelSize(13);
+    setFont(font);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &FileListView::reportBottomEdge);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &FileListView::columnGeometryChanged);
+}
+
+void FileListView::setFileModel(FileTableModel *model)
+{
+    m_model = model;
+    setModel(model);
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumnWidths();
+        m_hasReported = false;
+    });
+    applyColumnWidths();
+}
+
+FileTableModel *FileListView::fileModel() const
+{
+    return m_model;
+}
+
+void FileListView::applyColumnWidths()
+{
+    if (!m_model)
+        return;
+    QHeaderView *header = horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < 4; ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
+        header->resizeSection(column, fixedWidth(FileTableModel::fieldOfColumn(m_model->isProfileMode(), column)));
+    }
+    Q_EMIT columnGeometryChanged();
+}
+
+QString FileListView::idOfRow(int row) const
+{
+    if (!m_model || row < 0 || row >= m_model->fileCount())
+        return {};
+    return m_model->fileAt(row).id;
+}
+
+void FileListView::showSelection(const QSet<QString> &selectedIds)
+{
+    if (!m_model || !selectionModel())
+        return;
+    // Contiguous runs keep the selection small even when thousands of rows are selected.
+    QItemSelection selection;
+    const QStringList &ids = m_model->fileIds();
+    const int lastColumn = m_model->columnCount() - 1;
+    int runStart = -1;
+    for (int row = 0; row <= ids.size(); ++row) {
+        const bool selected = row < ids.size() && selectedIds.contains(ids.at(row));
+        if (selected && runStart < 0)
+            runStart = row;
+        if (!selected && runStart >= 0) {
+            selection.select(m_model->index(runStart, 0), m_model->index(row - 1, lastColumn));
+            runStart = -1;
+        }
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void FileListView::refreshLoadMoreRow(bool isLoading)
+{
+    if (!m_model)
+        return;
+    clearSpans();
+    if (!m_model->hasLoadMoreRow()) {
+        if (m_loadMoreView)
+            m_loadMoreView->deleteLater();
+        return;
+    }
+    const int row = m_model->fileCount();
+    setSpan(row, 0, 1, m_model->columnCount());
+    verticalHeader()->resizeSection(row, loadMoreRowHeight);
+    const QModelIndex index = m_model->index(row, 0);
+    if (!m_loadMoreView || indexWidget(index) != m_loadMoreView) {
+        auto *view = new LoadMoreView;
+        connect(view, &LoadMoreView::loadMoreClicked, this, &FileListView::loadMoreRequested);
+        setIndexWidget(index, view);
+        m_loadMoreView = view;
+    }
+    m_loadMoreView->setIsLoading(isLoading);
+}
+
+LoadMoreView *FileListView::loadMoreView() const
+{
+    return m_loadMoreView;
+}
+
+double FileListView::rowStackBottomEdge() const
+{
+    return double(verticalHeader()->length() - verticalScrollBar()->value());
+}
+
+QRect FileListView::rowRect(int row) const
+{
+    if (!m_model)
+        return {};
+    const QRect first = visualRect(m_model->index(row, 0));
+    const QRect last = visualRect(m_model->index(row, m_model->columnCount() - 1));
+    return first.united(last);
+}
+
+void FileListView::reportBottomEdge()
+{
+    if (!m_model || !isVisible())
+        return;
+    const double edge = rowStackBottomEdge();
+    if (m_hasReported && edge == m_lastBottomEdge)
+        return;
+    m_hasReported = true;
+    m_lastBottomEdge = edge;
+    Q_EMIT bottomEdgeChanged(edge);
+}
+
+void FileListView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    reportBottomEdge();
+}
+
+void FileListView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    Q_EMIT columnGeometryChanged();
+    reportBottomEdge();
+}
+
+void FileListView::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int row = rowAt(event->position().toPoint().y());
+    const QString id = idOfRow(row);
+    if (id.isEmpty())
+        return;
+    selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
+    Q_EMIT selectionRequested(id, event->modifiers());
+}
+
+void FileListView::mouseMoveEvent(QMouseEvent *event)
+{
+    // Dragging across rows does not select them; the table's click rules decide alone.
+    event->accept();
+}
+
+void FileListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void FileListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+}
+
+void FileListView::moveCurrent(int row, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_model || m_model->fileCount() == 0)
+        return;
+    row = std::clamp(row, 0, m_model->fileCount() - 1);
+    const QModelIndex index = m_model->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index);
+    const QString id = idOfRow(row);
+    if (modifiers.testFlag(Qt::ShiftModifier))
+        Q_EMIT extendRequested(id);
+    else if (!modifiers.testFlag(Qt::ControlModifier))
+        Q_EMIT selectionRequested(id, Qt::NoModifier);
+    // Ctrl alone moves the focus row and leaves the selection, so Ctrl+Space can toggle there.
+}
+
+void FileListView::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_model) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    const int current =
+        currentIndex().isValid() && currentIndex().row() < m_model->fileCount() ? currentIndex().row() : -1;
+    const int page = std::max(1, viewport()->height() / rowHeight - 1);
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    switch (event->key()) {
+    case Qt::Key_Down:
+        moveCurrent(current < 0 ? 0 : current + 1, modifiers);
+        return;
+    case Qt::Key_Up:
+        moveCurrent(current < 0 ? 0 : current - 1, modifiers);
+        return;
+    case Qt::Key_PageDown:
+        moveCurrent(current < 0 ? 0 : current + page, modifiers);
+        return;
+    case Qt::Key_PageUp:
+        moveCurrent(current < 0 ? 0 : current - page, modifiers);
+        return;
+    case Qt::Key_Home:
+        moveCurrent(0, modifiers);
+        return;
+    case Qt::Key_End:
+        moveCurrent(m_model->fileCount() - 1, modifiers);
+        return;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (current >= 0)
+            Q_EMIT selectionRequested(idOfRow(current), modifiers);
+        return;
+    case Qt::Key_Menu:
+        if (current >= 0)
+            Q_EMIT contextMenuRequested(idOfRow(current), viewport()->mapToGlobal(rowRect(current).center()));
+        return;
+    default:
+        break;
+    }
+    if (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier && current >= 0) {
+        Q_EMIT contextMenuRequested(idOfRow(current), viewport()->mapToGlobal(rowRect(current).center()));
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void FileListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+        const QString id = idOfRow(current);
+        if (!id.isEmpty())
+            Q_EMIT contextMenuRequested(id, viewport()->mapToGlobal(rowRect(current).center()));
+        return;
+    }
+    const QString id = idOfRow(rowAt(event->pos().y()));
+    if (!id.isEmpty())
+        Q_EMIT contextMenuRequested(id, event->globalPos());
+}

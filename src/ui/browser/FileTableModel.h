@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/browser/FileRow.h"
+#include "ui/browser/SortField.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <vector>
+
+// The rows of the file table in display order. The display role carries the formatted text, the
+// sort role the raw value (bytes, milliseconds, the composed string), so formatting costs only the
+// rows that are drawn.
+class FileTableModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileTableModel)
+
+public:
+    enum Role {
+        SortRole = Qt::UserRole + 1,
+        FileIdRole,
+        SortFieldRole,
+        StatusColorRole,
+        SpinnerRole,
+        LoadMoreRowRole,
+    };
+
+    explicit FileTableModel(QObject *parent = nullptr);
+
+    // Profile mode shows NAME, PURPOSE, CREATED, SIZE; store mode NAME, CREATED, STATUS, SIZE.
+    static SortField fieldOfColumn(bool profileMode, int column);
+    static int columnOfField(bool profileMode, SortField field);
+    static QString titleOfColumn(bool profileMode, int column);
+
+    // Replaces every row; `loadMoreRow` adds one trailing row that holds the load-more control.
+    void setRows(bool profileMode, std::vector<FileRow> rows, bool loadMoreRow);
+    void setLoadMoreRow(bool present);
+    bool hasLoadMoreRow() const;
+    bool isProfileMode() const;
+    int fileCount() const;
+    const FileRow &fileAt(int row) const;
+    const QStringList &fileIds() const;
+    int rowOfId(const QString &id) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    bool m_profileMode = true;
+    bool m_loadMoreRow = false;
+    std::vector<FileRow> m_rows;
+    QStringList m_ids;
+};

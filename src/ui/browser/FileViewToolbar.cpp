@@ -1,0 +1,154 @@
+#include "ui/browser/FileViewToolbar.h"
+
+#include "ui/browser/FileGlyphs.h"
+#include "ui/browser/SpinnerWidget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedLayout>
+
+namespace {
+
+QLabel *secondaryLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(12);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    label->setPalette(palette);
+    return label;
+}
+
+QPushButton *framedButton(const QIcon &icon, const QString &title, QWidget *parent)
+{
+    auto *button = new QPushButton(icon, title, parent);
+    button->setAccessibleName(title);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(12, 12));
+    QFont font = button->font();
+    font.setPixelSize(12);
+    button->setFont(font);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(142,142,147,0.05); border: 0.5px solid "
+                                         "rgba(142,142,147,0.3); border-radius: 6px; padding: 4px 8px; }"
+                                         "QPushButton:pressed { background: rgba(142,142,147,0.2); }"));
+    return button;
+}
+
+QHBoxLayout *pageLayout(QWidget *page)
+{
+    auto *layout = new QHBoxLayout(page);
+    layout->setContentsMargins(12, 0, 12, 0);
+    layout->setSpacing(8);
+    return layout;
+}
+
+} // namespace
+
+FileViewToolbar::FileViewToolbar(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(36);
+    setAccessibleName(QStringLiteral("File toolbar"));
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QColor text = palette().color(QPalette::ButtonText);
+    m_stack = new QStackedLayout(this);
+
+    m_uploadingPage = new QWidget(this);
+    auto *uploading = pageLayout(m_uploadingPage);
+    uploading->setSpacing(6);
+    uploading->addWidget(new SpinnerWidget(13, m_uploadingPage));
+    uploading->addWidget(secondaryLabel(QStringLiteral("Uploading..."), m_uploadingPage));
+    uploading->addStretch();
+
+    m_selectionPage = new QWidget(this);
+    auto *selection = pageLayout(m_selectionPage);
+    m_selectionLabel = secondaryLabel(QString(), m_selectionPage);
+    selection->addWidget(m_selectionLabel);
+    selection->addSpacing(4);
+    m_clearButton = new QPushButton(QStringLiteral("Clear"), m_selectionPage);
+    m_clearButton->setAccessibleName(QStringLiteral("Clear"));
+    m_clearButton->setFlat(true);
+    m_clearButton->setCursor(Qt::PointingHandCursor);
+    m_clearButton->setStyleSheet(QStringLiteral("QPushButton { border: none; color: palette(highlight); "
+                                                "font-size: 12px; padding: 0px; }"));
+    selection->addWidget(m_clearButton);
+    selection->addStretch();
+    m_deleteButton = framedButton(FileGlyphs::trash(text), QStringLiteral("Delete"), m_selectionPage);
+    selection->addWidget(m_deleteButton);
+
+    m_idlePage = new QWidget(this);
+    auto *idle = pageLayout(m_idlePage);
+    auto *dropIcon = new QLabel(m_idlePage);
+    dropIcon->setPixmap(FileGlyphs::downloadDocument(14, secondary, devicePixelRatioF()));
+    idle->addWidget(dropIcon);
+    idle->addWidget(secondaryLabel(QStringLiteral("Drag and drop files here to upload"), m_idlePage));
+    idle->addStretch();
+    m_uploadButton = framedButton(FileGlyphs::plus(text), QStringLiteral("Upload"), m_idlePage);
+    idle->addWidget(m_uploadButton);
+
+    m_stack->addWidget(m_uploadingPage);
+    m_stack->addWidget(m_selectionPage);
+    m_stack->addWidget(m_idlePage);
+    m_stack->setCurrentWidget(m_idlePage);
+
+    connect(m_uploadButton, &QPushButton::clicked, this, &FileViewToolbar::uploadClicked);
+    connect(m_deleteButton, &QPushButton::clicked, this, &FileViewToolbar::deleteClicked);
+    connect(m_clearButton, &QPushButton::clicked, this, &FileViewToolbar::clearClicked);
+}
+
+void FileViewToolbar::setState(bool isUploading, qsizetype selectedCount)
+{
+    if (isUploading) {
+        m_stack->setCurrentWidget(m_uploadingPage);
+        return;
+    }
+    if (selectedCount > 0) {
+        const QString text = QString::number(selectedCount) + QStringLiteral(" selected");
+        m_selectionLabel->setText(text);
+        m_selectionLabel->setAccessibleName(text);
+        m_stack->setCurrentWidget(m_selectionPage);
+        return;
+    }
+    m_stack->setCurrentWidget(m_idlePage);
+}
+
+FileViewToolbar::State FileViewToolbar::state() const
+{
+    if (m_stack->currentWidget() == m_uploadingPage)
+        return State::uploading;
+    if (m_stack->currentWidget() == m_selectionPage)
+        return State::selection;
+    return State::idle;
+}
+
+QPushButton *FileViewToolbar::uploadButton() const
+{
+    return m_uploadButton;
+}
+
+QPushButton *FileViewToolbar::deleteButton() const
+{
+    return m_deleteButton;
+}
+
+QPushButton *FileViewToolbar::clearButton() const
+{
+    return m_clearButton;
+}
+
+QLabel *FileViewToolbar::selectionLabel() const
+{
+    return m_selectionLabel;
+}
+
+void FileViewToolbar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    QColor divider = palette().color(QPalette::PlaceholderText);
+    divider.setAlphaF(0.3);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), divider);
+}

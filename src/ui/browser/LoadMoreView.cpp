@@ -1,0 +1,62 @@
+#include "ui/browser/LoadMoreView.h"
+
+#include "ui/browser/SpinnerWidget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+
+LoadMoreView::LoadMoreView(QWidget *parent) : QWidget(parent)
+{
+    m_stack = new QStackedLayout(this);
+
+    auto *buttonPage = new QWidget(this);
+    auto *buttonLayout = new QHBoxLayout(buttonPage);
+    buttonLayout->setContentsMargins(40, 6, 40, 6);
+    m_button = new QPushButton(QStringLiteral("Load More Files"), buttonPage);
+    m_button->setAccessibleName(QStringLiteral("Load More Files"));
+    m_button->setCursor(Qt::PointingHandCursor);
+    QFont font = m_button->font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::Medium);
+    m_button->setFont(font);
+    m_button->setStyleSheet(QStringLiteral("QPushButton { background: palette(button); border: 0.5px solid "
+                                           "rgba(142,142,147,0.3); border-radius: 6px; padding: 8px; }"));
+    buttonLayout->addWidget(m_button);
+    connect(m_button, &QPushButton::clicked, this, &LoadMoreView::loadMoreClicked);
+
+    m_loading = new QWidget(this);
+    m_loading->setAccessibleName(QStringLiteral("Loading more files..."));
+    auto *loadingLayout = new QHBoxLayout(m_loading);
+    loadingLayout->setSpacing(8);
+    loadingLayout->addStretch();
+    loadingLayout->addWidget(new SpinnerWidget(14, m_loading));
+    auto *label = new QLabel(QStringLiteral("Loading more files..."), m_loading);
+    QFont caption = label->font();
+    caption.setPixelSize(11);
+    label->setFont(caption);
+    QPalette secondary = label->palette();
+    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
+    label->setPalette(secondary);
+    loadingLayout->addWidget(label);
+    loadingLayout->addStretch();
+
+    m_stack->addWidget(buttonPage);
+    m_stack->addWidget(m_loading);
+}
+
+void LoadMoreView::setIsLoading(bool isLoading)
+{
+    m_stack->setCurrentWidget(isLoading ? m_loading : m_button->parentWidget());
+}
+
+bool LoadMoreView::isLoading() const
+{
+    return m_stack->currentWidget() == m_loading;
+}
+
+QPushButton *LoadMoreView::button() const
+{
+    return m_button;
+}
