@@ -203,3 +203,324 @@ def ratio_row(figure, ours, peer, goal_limit=None, fmt=fmt_seconds):
         goal = f"≤ {goal_limit:g}×"
         verdict = "n/a" if r != r else ("met" if r <= goal_limit else "missed")
     return Row(figure, fmt(median(ours)), fmt(median(peer)), f"{r:.2f}×{spread}" if r == r else "n/a", goal, verdict)
+
+
+class Context:
+    def __init__(self, args):
+        self.build = Path(args.build).resolve()
+        self.runs = args.runs
+        self.warmup = args.warmup
+        self.scratch = Path(tempfile.mkdtemp(prefix="quenfold-bench-"))
+        self.logs = Path(args.logs).resolve() if args.logs else self.scratch / "logs"
+        self.logs.mkdir(parents=True, exist_ok=True)
+        self.testserver = self.build / "tools" / "testserver" / "quenfold-testserver"
+        self.node = args.node
+        self.notes = []
+
+    def program(self, name):
+        return str(self.build / "bench" / name)
+
+    def server(self, name, accounts, faults=None):
+        """A test server holding generated accounts: (key, files, stores) each."""
+        args = []
+        for key, files, stores in accounts:
+            args += ["--generate", f"{key}:{files}:{stores}"]
+        server = TestServer(self.testserver, args, self.logs / f"{name}-server.log")
+        if faults:
+            server.request("POST", "/__control/faults", faults)
+        return server
+
+
+def run_pairs(ctx, name, ours, peer, *, before_run=None, after_run=None, marker_ours=None, marker_peer=None,
+              env=None):
+    """Runs warm-up and counted pairs; `ours` and `peer` map a run index to an argument list."""
+    samples = {"ours": [], "peer": []}
+    total = ctx.warmup + ctx.runs
+    for index in range(total):
+        sides = [("ours", ours, marker_ours), ("peer", peer, marker_peer)]
+        if index % 2 == 1:
+            sides.reverse()
+        for side, argv_for, marker in sides:
+            if before_run:
+                before_run(index, side)
+            sample = run_measured(argv_for(index), env=env, marker=marker, log_path=ctx.logs / f"{name}-{side}.log")
+            if after_run:
+                after_run(index, side, sample)
+            counted = index >= ctx.warmup
+            label = f"run {index - ctx.warmup + 1}/{ctx.runs}" if counted else "warm-up"
+            log(f"{name} {side} {label}: {sample.wall:.3f} s wall, {sample.maxrss_kib / 1024:.0f} MiB peak, "
+                f"status {sample.status}, {json.dumps(sample.record)}")
+            if sample.status != 0:
+                raise RuntimeError(f"{name}: {side} exited with status {sample.status}; see {ctx.logs}")
+            if counted:
+                samples[side].append(sample)
+    return samples["ours"], samples["peer"]
+
+
+def figure(samples, key):
+    return [s.record.get(key, float("nan")) for s in samples]
+
+
+# --- B1: batch delete --------------------------------------------------------------------------
+
+DELETE_FILES = 2000
+DELETE_LATENCY_MS = 50
+
+
+def bench_delete(ctx):
+    pairs = ctx.warmup + ctx.runs
+    keys = {(i, side): f"sk-bench-delete-{i}-{side}" for i in range(pairs) for side in ("ours", "peer")}
+    # Only the deletions wait; the listing before them is not timed.
+    faults = {"rules": [{"method": "DELETE", "path": "/v1/files/*", "latency_ms": DELETE_LATENCY_MS}]}
+    server = ctx.server("delete", [(key, DELETE_FILES, 0) for key in keys.values()], faults)
+    try:
+        high_water = {}
+
+        def before_run(index, side):
+            server.request("POST", "/__control/reset")
+
+        def after_run(index, side, sample):
+            high_water[(index, side)] = server.request("GET", "/__control/stats").get("max_in_flight")
+
+        def argv(side, program):
+            return lambda i: [*program, "--base-url", server.base_url, "--key", keys[(i, side)],
+                              "--result", "{result}"]
+
+        ours, peer = run_pairs(ctx, "B1", argv("ours", [ctx.program("bench_delete")]),
+                               argv("peer", [ctx.node, str(BENCH / "peers" / "delete_files.mjs")]),
+                               before_run=before_run, after_run=after_run)
+    finally:
+        server.stop()
+
+    for side, samples in (("ours", ours), ("peer", peer)):
+        for s in samples:
+            if s.record.get("count") != DELETE_FILES or s.record.get("succeeded") != DELETE_FILES:
+                ctx.notes.append(f"B1 {side}: a run deleted {s.record.get('succeeded')} of {s.record.get('count')} "
+                                 f"listed files (expected {DELETE_FILES})")
+    ideal = DELETE_FILES * DELETE_LATENCY_MS / 1000
+    concurrency = lambda samples: [ideal / t for t in figure(samples, "seconds")]  # noqa: E731
+    counted = range(ctx.warmup, ctx.warmup + ctx.runs)
+    rows = [
+        ratio_row("delete 2,000 files (wall)", figure(ours, "seconds"), figure(peer, "seconds"), 1.0),
+    ]
+    c_ours, c_peer = median(concurrency(ours)), median(concurrency(peer))
+    rows.append(Row("effective concurrency (2,000 × 50 ms / wall)", f"{c_ours:.0f}", f"{c_peer:.0f}", "", "≥ 150",
+                    "met" if c_ours >= 150 else "missed"))
+    hw_ours = [high_water.get((i, "ours")) for i in counted]
+    hw_peer = [high_water.get((i, "peer")) for i in counted]
+    if all(v is not None for v in hw_ours + hw_peer):
+        rows.append(Row("requests in flight at once (server high-water)", f"{median(hw_ours):.0f}",
+                        f"{median(hw_peer):.0f}", ""))
+    rows.append(ratio_row("whole process (wall)", [s.wall for s in ours], [s.wall for s in peer]))
+    rows.append(ratio_row("whole process peak RSS", [s.maxrss_kib for s in ours], [s.maxrss_kib for s in peer],
+                          fmt=fmt_mib))
+    return "B1 batch delete", "the application's batch delete (200 in flight)", \
+        "official Node library, 200 at a time", rows
+
+
+# --- B2: listing -------------------------------------------------------------------------------
+
+LIST_FILES = 100_000
+
+
+def bench_list(ctx):
+    key = "sk-bench-list"
+    server = ctx.server("list", [(key, LIST_FILES, 0)])
+    try:
+        argv = lambda program: lambda i: [*program, "--base-url", server.base_url, "--key", key,  # noqa: E731
+                                          "--result", "{result}"]
+        ours, peer = run_pairs(ctx, "B2", argv([ctx.program("bench_list")]),
+                               argv([ctx.node, str(BENCH / "peers" / "list_files.mjs")]))
+    finally:
+        server.stop()
+
+    for side, samples in (("ours", ours), ("peer", peer)):
+        for s in samples:
+            if s.record.get("count") != LIST_FILES:
+                ctx.notes.append(f"B2 {side}: a run listed {s.record.get('count')} files (expected {LIST_FILES})")
+    per_file = lambda samples: [  # noqa: E731
+        (s.record["peak_kib"] - s.record["rss_before_kib"]) * 1024 / max(1, s.record["count"]) for s in samples]
+    rows = [
+        ratio_row("list 100,000 files, pages of 10,000 (wall)", figure(ours, "seconds"), figure(peer, "seconds"), 1.0),
+        ratio_row("peak memory growth per listed file", per_file(ours), per_file(peer),
+                  fmt=lambda b: "n/a" if b != b else f"{b:.0f} B"),
+        ratio_row("whole process peak RSS", [s.maxrss_kib for s in ours], [s.maxrss_kib for s in peer], fmt=fmt_mib),
+    ]
+    return "B2 listing", "first page + every next page into the table model", \
+        "official Node library's auto-pagination", rows
+
+
+# --- B3: upload --------------------------------------------------------------------------------
+
+UPLOAD_BYTES = 1 << 30
+
+
+def make_upload_file(path):
+    # Incompressible content, written once and then read from the page cache by both sides.
+    chunk = 8 << 20
+    with open(path, "wb") as out, open("/dev/urandom", "rb") as source:
+        for _ in range(UPLOAD_BYTES // chunk):
+            out.write(source.read(chunk))
+
+
+def bench_upload(ctx):
+    key = "sk-bench-upload"
+    upload = ctx.scratch / "upload-1GiB.bin"
+    make_upload_file(upload)
+    # The key reaches curl through a header file, never its command line.
+    header = ctx.scratch / "auth-header"
+    header.touch(mode=0o600)
+    header.write_text(f"Authorization: Bearer {key}\n")
+    server = ctx.server("upload", [(key, 1, 0)])
+    try:
+        ours = lambda i: [ctx.program("bench_upload"), "--base-url", server.base_url, "--key", key,  # noqa: E731
+                          "--file", str(upload), "--purpose", "assistants", "--result", "{result}"]
+        # curl prints its own transfer time as the result record; Expect is switched off because
+        # the application does not send it either.
+        peer = lambda i: ["sh", "-c", 'exec "$@" > "$0"', "{result}", "curl", "-sS", "-o", "/dev/null",  # noqa: E731
+                          "-H", f"@{header}", "-H", "Expect:",
+                          "-F", f"file=@{upload};type=application/octet-stream", "-F", "purpose=assistants",
+                          "-w", '{"seconds": %{time_total}, "http_code": %{http_code}}',
+                          f"{server.base_url}/v1/files"]
+        ours_s, peer_s = run_pairs(ctx, "B3", ours, peer)
+    finally:
+        server.stop()
+        upload.unlink(missing_ok=True)
+
+    for s in ours_s:
+        if not s.record.get("ok"):
+            ctx.notes.append("B3 ours: an upload reported failure")
+    for s in peer_s:
+        if s.record.get("http_code") != 200:
+            ctx.notes.append(f"B3 curl: an upload answered HTTP {s.record.get('http_code')}")
+    growth = [(s.record["peak_kib"] - s.record["rss_before_kib"]) for s in ours_s]
+    g = median(growth)
+    rows = [
+        ratio_row("upload 1 GiB (wall)", figure(ours_s, "seconds"), figure(peer_s, "seconds"), 1.2),
+        Row("peak resident growth during the upload", fmt_mib(g), "", "", "≤ 64 MiB",
+            "met" if g <= 64 * 1024 else "missed"),
+        ratio_row("whole process peak RSS", [s.maxrss_kib for s in ours_s], [s.maxrss_kib for s in peer_s],
+                  fmt=fmt_mib),
+    ]
+    return "B3 upload", "ViewModel::uploadProfileFile of a file on disk", "curl, same multipart form", rows
+
+
+# --- B4: start-up ------------------------------------------------------------------------------
+
+STORES_REQUESTED = "DEBUG: Directly fetching stores for profile "
+FLOOR_SHOWN = "BENCH: window shown"
+
+
+def bench_startup(ctx):
+    if not os.environ.get("DISPLAY"):
+        raise RuntimeError("B4 needs an X display (scripts/bench starts Xvfb)")
+    key = "sk-bench-startup"
+    server = ctx.server("startup", [(key, 20, 5)])
+    try:
+        config_home = ctx.scratch / "startup-config"
+        config_home.mkdir()
+        env = dict(os.environ, XDG_CONFIG_HOME=str(config_home), QT_QPA_PLATFORM="xcb")
+        seeded = run_measured([ctx.program("bench_seed_profile"), "--base-url", server.base_url, "--key", key,
+                               "--result", "{result}"], env=env, log_path=ctx.logs / "B4-seed.log")
+        if seeded.status != 0:
+            raise RuntimeError(f"B4: saving the benchmark profile failed ({seeded.record}); see {ctx.logs}")
+        ours, floor = run_pairs(ctx, "B4", lambda i: [str(ctx.build / "quenfold")],
+                                lambda i: [ctx.program("bench_floor_window")], marker_ours=STORES_REQUESTED,
+                                marker_peer=FLOOR_SHOWN, env=env)
+    finally:
+        server.stop()
+    rows = [
+        ratio_row("launch to window shown (ours: stores requested)", [s.wall for s in ours], [s.wall for s in floor],
+                  1.5),
+        ratio_row("whole process peak RSS", [s.maxrss_kib for s in ours], [s.maxrss_kib for s in floor], fmt=fmt_mib),
+    ]
+    return "B4 start-up", "the quenfold binary under Xvfb", "a minimal Qt Widgets window (floor)", rows
+
+
+# --- B5: sorting -------------------------------------------------------------------------------
+
+
+def bench_sort(ctx):
+    """The table's own sort benchmark measures both sides in one process and prints its table."""
+    program = Path(ctx.program("sort_bench"))
+    if not program.exists():
+        raise RuntimeError("B5: bench/sort_bench was not built")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    out = subprocess.run([str(program)], env=env, capture_output=True, text=True, timeout=1800)
+    (ctx.logs / "B5-sort.log").write_text(out.stdout + out.stderr)
+    if out.returncode != 0:
+        raise RuntimeError(f"B5: sort_bench exited with status {out.returncode}; see {ctx.logs}")
+    return out.stdout.strip()
+
+
+# --- table and main ----------------------------------------------------------------------------
+
+
+def render(results, sort_text, ctx, seconds):
+    lines = []
+    lines.append(f"Machine: {os.cpu_count()} CPUs, {platform.machine()}, Linux {platform.release()}; "
+                 f"{ctx.runs} counted pairs after {ctx.warmup} warm-up pair(s), order swapped every pair; "
+                 f"{seconds:.0f} s in all.")
+    lines.append("")
+    lines.append("| benchmark | figure | ours (median) | peer (median) | ours / peer (median, min–max of pairs) "
+                 "| goal | verdict |")
+    lines.append("|---|---|---|---|---|---|---|")
+    for title, ours_desc, peer_desc, rows in results:
+        for n, row in enumerate(rows):
+            head = f"{title}<br>ours: {ours_desc}<br>peer: {peer_desc}" if n == 0 else ""
+            lines.append(f"| {head} | {row.figure} | {row.ours} | {row.peer} | {row.ratio} | {row.goal} "
+                         f"| {row.verdict} |")
+    if sort_text:
+        lines.append("")
+        lines.append("B5 sorting 100,000 rows (the table model's sort against std::stable_sort over the same raw "
+                     "values, measured in one process):")
+        lines.append("")
+        lines.append("```")
+        lines.append(sort_text)
+        lines.append("```")
+    if ctx.notes:
+        lines.append("")
+        lines.append("Notes:")
+        lines.extend(f"- {note}" for note in ctx.notes)
+    return "\n".join(lines)
+
+
+BENCHMARKS = {"B1": bench_delete, "B2": bench_list, "B3": bench_upload, "B4": bench_startup, "B5": bench_sort}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True, help="build directory holding the benchmark programs")
+    parser.add_argument("--runs", type=int, default=5, help="counted pairs per benchmark")
+    parser.add_argument("--warmup", type=int, default=1, help="pairs run first and not counted")
+    parser.add_argument("--only", default="B1,B2,B3,B4,B5", help="comma-separated benchmarks to run")
+    parser.add_argument("--node", default="node")
+    parser.add_argument("--logs", help="directory for the programs' diagnostic output")
+    parser.add_argument("--output", help="also write the table to this file")
+    args = parser.parse_args()
+    ctx = Context(args)
+    started = time.perf_counter()
+    results, sort_text, failed = [], "", False
+    for name in [n.strip() for n in args.only.split(",") if n.strip()]:
+        log(f"running {name}")
+        try:
+            outcome = BENCHMARKS[name](ctx)
+        except Exception as error:  # one benchmark failing must not hide the others' figures
+            log(f"{name} failed: {error}")
+            ctx.notes.append(f"{name} did not complete: {error}")
+            failed = True
+            continue
+        if isinstance(outcome, str):
+            sort_text = outcome
+        else:
+            results.append(outcome)
+    table = render(results, sort_text, ctx, time.perf_counter() - started)
+    print(table, flush=True)
+    if args.output:
+        Path(args.output).write_text(table + "\n")
+    log(f"program output kept in {ctx.logs}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
