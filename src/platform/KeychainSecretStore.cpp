@@ -2,6 +2,7 @@
 
 #include "model/Log.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QObject>
@@ -17,23 +18,40 @@ struct KeychainSecretStore::Outcome
     QByteArray data;
 };
 
-KeychainSecretStore::KeychainSecretStore(const QString &serviceName, int timeLimitMs)
-    : m_serviceName(serviceName), m_timeLimitMs(timeLimitMs), m_thread(new QThread), m_worker(new QObject)
+namespace {
+
+// One worker thread for every store in the process. libsecret binds its connection to the main
+// context of the thread that first used it; a second thread, or a new one after the first ended,
+// would wait for answers delivered to a context nobody runs.
+QObject *sharedWorker()
 {
-    m_thread->setObjectName(QStringLiteral("SecretStore"));
-    m_worker->moveToThread(m_thread);
-    QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    m_thread->start();
+    static QObject *worker = [] {
+        auto *thread = new QThread;
+        thread->setObjectName(QStringLiteral("SecretStore"));
+        auto *object = new QObject;
+        object->moveToThread(thread);
+        QObject::connect(thread, &QThread::finished, object, &QObject::deleteLater);
+        thread->start();
+        qAddPostRoutine([] {
+            QThread *running = sharedWorker()->thread();
+            running->quit();
+            // A job that never answered does not hold the loop; if the thread still does not
+            // stop, it is left to the process rather than destroyed while running.
+            if (running->wait(QDeadlineTimer(KeychainSecretStore::defaultTimeLimitMs)))
+                delete running;
+        });
+        return object;
+    }();
+    return worker;
 }
 
-KeychainSecretStore::~KeychainSecretStore()
-{
-    m_thread->quit();
-    // A job that never answered may still be pending; its worker loop still ends at once, but if
-    // the thread does not stop in time it is left to the process rather than destroyed running.
-    if (m_thread->wait(QDeadlineTimer(m_timeLimitMs)))
-        delete m_thread;
-}
+} // namespace
+
+KeychainSecretStore::KeychainSecretStore(const QString &serviceName, int timeLimitMs)
+    : m_serviceName(serviceName), m_timeLimitMs(timeLimitMs), m_worker(sharedWorker())
+{}
+
+KeychainSecretStore::~KeychainSecretStore() = default;
 
 std::shared_ptr<KeychainSecretStore::Outcome> KeychainSecretStore::run(const JobFactory &factory)
 {

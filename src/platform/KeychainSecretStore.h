@@ -8,16 +8,15 @@
 #include <memory>
 
 class QObject;
-class QThread;
 
 namespace QKeychain {
 class Job;
 }
 
 // The secret store over QtKeychain (the Secret Service on Linux). Each job runs on a worker thread
-// with its own event loop while the caller waits on a semaphore, so the UI event loop is never
-// re-entered and a keyring that does not answer costs one time limit, once: after any failure or
-// time-out the store is unavailable for the rest of the session. The insecure fallback is off.
+// with its own event loop (one for the whole process) while the caller waits on a semaphore, so the UI event loop is
+// never re-entered and a keyring that does not answer costs one time limit, once: after any failure or time-out the
+// store is unavailable for the rest of the session. The insecure fallback is off.
 class KeychainSecretStore final : public SecretStore
 {
 public:
@@ -43,6 +42,6 @@ private:
     QString m_serviceName;
     int m_timeLimitMs;
     bool m_available = true;
-    QThread *m_thread = nullptr;
+    // Shared by every store of the process; lives until the application object is destroyed.
     QObject *m_worker = nullptr;
 };
