@@ -17,7 +17,7 @@ ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent) : QObject(p
 
     // The secret store. Synchronisation and the access group are kept for their place in the
     // sequence; the Secret Service has neither.
-    m_keychain = std::make_unique<KeychainSecretStore>(config.secretServiceName);
+    m_keychain = std::make_unique<KeychainSecretStore>(config.secretServiceName, config.secretStoreTimeLimitMs);
     m_keychain->setSynchronizable(true);
     const QString bundleIdentifier = QCoreApplication::applicationName();
     m_keychain->setAccessGroup(bundleIdentifier.isEmpty() ? std::nullopt : std::optional<QString>(bundleIdentifier));

@@ -37,6 +37,8 @@ struct ViewModelConfig
     QString settingsPath;
     // Create the reachability monitor (absent on machines where no backend loads).
     bool useReachabilityMonitor = true;
+    // How long one secret-store call may wait before the store counts as unavailable.
+    int secretStoreTimeLimitMs = 3000;
 };
 
 // The single observable state object of the application. A facade: persistence lives in the
