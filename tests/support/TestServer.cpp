@@ -93,6 +93,18 @@ bool TestServer::isRunning() const
 TestServer::Reply TestServer::call(const QByteArray &method, const QString &pathAndQuery, const QString &key,
                                    const QByteArray &body, const QByteArray &contentType)
 {
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (!key.isEmpty())
+        headers.append({"Authorization", "Bearer " + key.toUtf8()});
+    if (!contentType.isEmpty())
+        headers.append({"Content-Type", contentType});
+    return callWithHeaders(method, pathAndQuery, headers, body);
+}
+
+TestServer::Reply TestServer::callWithHeaders(const QByteArray &method, const QString &pathAndQuery,
+                                              const QList<QPair<QByteArray, QByteArray>> &headers,
+                                              const QByteArray &body)
+{
     Reply reply;
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port());
@@ -100,10 +112,8 @@ TestServer::Reply TestServer::call(const QByteArray &method, const QString &path
         return reply;
     QByteArray head = method + ' ' + pathAndQuery.toUtf8() +
                       " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port()) + "\r\nConnection: close\r\n";
-    if (!key.isEmpty())
-        head += "Authorization: Bearer " + key.toUtf8() + "\r\n";
-    if (!contentType.isEmpty())
-        head += "Content-Type: " + contentType + "\r\n";
+    for (const auto &[name, value] : headers)
+        head += name + ": " + value + "\r\n";
     if (!body.isEmpty() || method == "POST")
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     head += "\r\n";

@@ -106,6 +106,11 @@ public:
     Reply call(const QByteArray &method, const QString &pathAndQuery, const QString &key = {},
                const QByteArray &body = {}, const QByteArray &contentType = {});
 
+    // The same with the request's headers given as they are to be sent (Host, Connection and
+    // Content-Length are added).
+    Reply callWithHeaders(const QByteArray &method, const QString &pathAndQuery,
+                          const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body = {});
+
 private:
     Reply control(const QByteArray &method, const QString &route, const QJsonObject &body = {});
 
