@@ -18,6 +18,7 @@ private Q_SLOTS:
     void secretList_loadsWithItsSelection();
     void invalidSecretSelection_fallsBackToSettingsSelection();
     void unreadableSecretList_restoresFromBackupAndRewritesIt();
+    void unansweredSecretStore_isNeverOverwrittenFromBackup();
     void unusableBackup_isSkipped_data();
     void unusableBackup_isSkipped();
     void legacyCredentials_migrateToDefaultProfile_data();
@@ -183,6 +184,51 @@ void ProfilesStoreTest::unreadableSecretList_restoresFromBackupAndRewritesIt()
     QVERIFY(rewritten);
     QCOMPARE(rewritten->size(), 2);
     QCOMPARE(rewritten->at(1).id, second.id);
+}
+
+void ProfilesStoreTest::unansweredSecretStore_isNeverOverwrittenFromBackup()
+{
+    ProfileTestEnvironment env;
+    const ApiProfile a = profile(QStringLiteral("A"), QStringLiteral("sk-a-kept"));
+    const ApiProfile b = profile(QStringLiteral("B"), QStringLiteral("sk-b"));
+    QVERIFY(env.putSecret(profilesKey, profilesToJson({a})));
+    env.putSetting(backupKey, ProfileStore::backupText({a, b}));
+
+    // No time at all to answer: the store gives up on its first call and stays unavailable.
+    ViewModelConfig config = env.config();
+    config.secretStoreTimeLimitMs = 0;
+    LogCapture log;
+    ViewModel vm(config);
+    QCOMPARE(
+        log.lines(),
+        QStringList(
+            {QStringLiteral("DEBUG: Loading profiles..."),
+             QStringLiteral("DEBUG: Secret store unavailable for this session: no answer in time"),
+             QStringLiteral("DEBUG: No profiles data found in keychain"),
+             QStringLiteral("DEBUG: Successfully loaded 2 profiles from UserDefaults backup"),
+             QStringLiteral("DEBUG: The UserDefaults backup keeps no API keys; enter each profile's API key again"),
+             QStringLiteral("DEBUG: No selected profile ID found, defaulting to first profile: ") + uuidText(a.id),
+             QStringLiteral("DEBUG: Re-saved profiles to keychain from UserDefaults backup - success: false")}));
+    QVERIFY(!vm.isSecretStoreAvailable());
+    QCOMPARE(vm.profiles().size(), 2);
+
+    // Keys entered now live for the session; saving reports the failed write and keeps the copy.
+    log.clear();
+    vm.updateProfile(a.id, QStringLiteral("A"), QStringLiteral("sk-a-typed"), a.baseUrl);
+    QCOMPARE(log.lines().mid(0, 4),
+             QStringList({QStringLiteral("DEBUG: Saving profiles to keychain - success: false"),
+                          QStringLiteral("DEBUG: Saving profiles to UserDefaults as backup"),
+                          QStringLiteral("DEBUG: Saving selected profile ID to keychain - success: false"),
+                          QStringLiteral("DEBUG: Saved 2 profiles")}));
+    QCOMPARE(vm.apiKey(), QStringLiteral("sk-a-typed"));
+    QCOMPARE(backupList(env).value().size(), 2);
+
+    // The secret store still holds the list it had, key included.
+    const auto kept = secretList(env);
+    QVERIFY(kept);
+    QCOMPARE(kept->size(), 1);
+    QCOMPARE(kept->first().apiKey, QStringLiteral("sk-a-kept"));
+    QCOMPARE(env.secret(selectionKey).status, SecretStore::ReadStatus::Absent);
 }
 
 void ProfilesStoreTest::unusableBackup_isSkipped_data()

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void pollingPipeline_keepsOneTimerWhileFilesAreInProgress();
     void reachabilityReport_setsFlagAndPrints_data();
     void reachabilityReport_setsFlagAndPrints();
+    void reachabilityMonitor_reportsCurrentValueFirst();
     void withoutSecretService_startsAndKeepsProfilesForTheSession();
     // Runs only inside the child process started by the test above.
     void childWithoutSecretService();
@@ -179,6 +180,28 @@ void ViewModelStartupTest::reachabilityReport_setsFlagAndPrints()
              ReachabilityMonitor::Status::NotReachable);
     QCOMPARE(ReachabilityMonitor::statusFor(QNetworkInformation::Reachability::Unknown),
              ReachabilityMonitor::Status::Unknown);
+}
+
+void ViewModelStartupTest::reachabilityMonitor_reportsCurrentValueFirst()
+{
+    // With the monitor asked for, construction completes whether or not a backend loads.
+    ProfileTestEnvironment env;
+    ViewModelConfig config = env.config();
+    config.useReachabilityMonitor = true;
+    ViewModel vm(config);
+
+    std::unique_ptr<ReachabilityMonitor> monitor = ReachabilityMonitor::create();
+    if (!monitor) {
+        QVERIFY(vm.isNetworkReachable());
+        QSKIP("no network information backend loads on this machine");
+    }
+    QSignalSpy reports(monitor.get(), &ReachabilityMonitor::statusReported);
+    monitor->start();
+    // Reported later, from the event loop, like every report.
+    QCOMPARE(reports.count(), 0);
+    QVERIFY(reports.wait());
+    QCOMPARE(reports.first().first().value<ReachabilityMonitor::Status>(),
+             ReachabilityMonitor::statusFor(QNetworkInformation::instance()->reachability()));
 }
 
 void ViewModelStartupTest::withoutSecretService_startsAndKeepsProfilesForTheSession()
