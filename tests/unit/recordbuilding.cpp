@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 FileData fileEntry(const QString &id)
@@ -28,6 +30,8 @@ class RecordBuildingTest final : public QObject
 private Q_SLOTS:
     void dateFromUnixSeconds_isExactInstant_data();
     void dateFromUnixSeconds_isExactInstant();
+    void dateFromUnixSeconds_beyondDateRangeIsInvalid_data();
+    void dateFromUnixSeconds_beyondDateRangeIsInvalid();
     void buildVectorStore_takesProfileIdAndName();
     void buildVectorFile_appliesDefaultsAndMetadata_data();
     void buildVectorFile_appliesDefaultsAndMetadata();
@@ -55,6 +59,21 @@ void RecordBuildingTest::dateFromUnixSeconds_isExactInstant()
     QCOMPARE(date, expected);
     QCOMPARE(date.toSecsSinceEpoch(), seconds);
     QCOMPARE(date.offsetFromUtc(), 0);
+}
+
+void RecordBuildingTest::dateFromUnixSeconds_beyondDateRangeIsInvalid_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max();
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min();
+}
+
+void RecordBuildingTest::dateFromUnixSeconds_beyondDateRangeIsInvalid()
+{
+    // Any 64-bit count is accepted by the reader; one whose milliseconds do not fit in 64 bits has no
+    // date, and must not overflow on the way.
+    QFETCH(qint64, seconds);
+    QVERIFY(!dateFromUnixSeconds(seconds).isValid());
 }
 
 void RecordBuildingTest::buildVectorStore_takesProfileIdAndName()
