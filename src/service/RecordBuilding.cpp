@@ -2,7 +2,7 @@
 
 QDateTime dateFromUnixSeconds(qint64 seconds)
 {
-    // Plain UTC spec: no time-zone database is involved, and counts whose milliseconds would not fit
+    // Qt::UTC rather than a QTimeZone: no time-zone database is involved, and counts whose milliseconds would not fit
     // in 64 bits give an invalid date instead of overflowing.
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
