@@ -1,0 +1,295 @@
+#!/usr/bin/env python3
+"""Reads the real quenfold binary's accessibility tree over AT-SPI.
+
+Starts the accessibility bus inside the private D-Bus session of the test run, a seeded
+quenfold-testserver, a profile stored through the application's own stored state, and quenfold on a
+private X display with Qt's AT-SPI bridge on. Then, from another process and only through the
+accessibility bus, it finds the sidebar's controls by role and name, presses "All Files" and a store
+row through their action interface and reads the file table's rows before and after.
+"""
+import argparse
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+KEY = "sk-e2e-a11y-0123456789"
+PROFILE = "Access Profile"
+ALL_FILES = ["alpha-notes.txt", "beta-report.pdf", "gamma-table.csv"]
+STORE_A = ("vs_a11y_alpha", "Alpha Store")
+STORE_B = ("vs_a11y_beta", "Beta Store")
+STORE_A_FILES = ["beta-report.pdf"]
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def control(base, method, route, body=None):
+    data = None if body is None else json.dumps(body).encode()
+    request = urllib.request.Request(base + route, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=10) as response:
+        return json.loads(response.read() or b"{}")
+
+
+def start_xvfb():
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
+                            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        fail("Xvfb did not start")
+    return xvfb, ":" + number
+
+
+def find_bus_launcher():
+    for path in ("/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher"):
+        if os.access(path, os.X_OK):
+            return path
+    found = shutil.which("at-spi-bus-launcher")
+    if not found:
+        fail("at-spi-bus-launcher is not installed (at-spi2-core)")
+    return found
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        try:
+            value = predicate()
+        except Exception as error:  # the tree changes under us while it is read; read it again
+            last = error
+            value = None
+        if value:
+            return value
+        time.sleep(0.25)
+    fail("timed out waiting for " + what + ("" if last is None else " (last error: %r)" % last))
+
+
+class Tree:
+    """Fresh reads of one application's accessibility tree: nothing cached between two reads."""
+
+    def __init__(self, pyatspi, pid):
+        self.pyatspi = pyatspi
+        self.pid = pid
+
+    def application(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is not None and app.get_process_id() == self.pid:
+                app.clear_cache()
+                return app
+        return None
+
+    def walk(self, node, depth=0):
+        if node is None or depth > 40:
+            return
+        yield node
+        for index in range(node.childCount):
+            yield from self.walk(node.getChildAtIndex(index), depth + 1)
+
+    def find_all(self, role, name=None):
+        app = self.application()
+        if app is None:
+            return []
+        return [node for node in self.walk(app)
+                if node.getRole() == role and (name is None or node.name == name)
+                and node.getState().contains(self.pyatspi.STATE_SHOWING)]
+
+    def find(self, role, name, timeout=20):
+        return wait_for(lambda: self.find_all(role, name), timeout, "a showing %s named %r" % (role, name))[0]
+
+
+def press(pyatspi, node):
+    action = node.queryAction()
+    names = [action.getName(index) for index in range(action.nActions)]
+    for index, name in enumerate(names):
+        if name.lower() in ("press", "click", "activate"):
+            if not action.doAction(index):
+                fail("the %r action of %r was refused" % (name, node.name))
+            return
+    fail("%r offers no press action, only %r" % (node.name, names))
+
+
+def table_rows(pyatspi, table_node):
+    """Cell texts of every row of the file table, read through its table interface."""
+    table = table_node.queryTable()
+    rows = []
+    for row in range(table.nRows):
+        cells = []
+        for column in range(table.nColumns):
+            cell = table.getAccessibleAt(row, column)
+            cells.append("" if cell is None else cell.name)
+        rows.append(cells)
+    return rows
+
+
+def file_names(pyatspi, tree):
+    tables = tree.find_all(pyatspi.ROLE_TABLE, "Files")
+    if len(tables) != 1:
+        return None
+    return [cells[0] for cells in table_rows(pyatspi, tables[0]) if cells[0] != "Load More Files"]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--server", required=True)
+    parser.add_argument("--seed-tool", required=True)
+    args = parser.parse_args()
+
+    scratch = tempfile.mkdtemp(prefix="quenfold-a11y-")
+    env = dict(os.environ)
+    env["XDG_CONFIG_HOME"] = os.path.join(scratch, "config")
+    os.makedirs(env["XDG_CONFIG_HOME"])
+    # The test session turns the bridge off for every other test; this one needs it.
+    env.pop("NO_AT_BRIDGE", None)
+    env.pop("QT_QPA_PLATFORM", None)
+    env.pop("QT_ACCESSIBILITY", None)
+    env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+
+    files = [{"id": "file-a11y-%d" % index, "filename": name, "bytes": 1000 * (index + 1), "purpose": "assistants",
+              "created_at": 1796083200 + index * 86400} for index, name in enumerate(ALL_FILES)]
+    store_a_entries = [{"file_id": files[ALL_FILES.index(name)]["id"], "status": "completed"} for name in STORE_A_FILES]
+    seed = {"accounts": [{"key": KEY, "files": files,
+                          "vector_stores": [{"id": STORE_A[0], "name": STORE_A[1], "created_at": 1796083300,
+                                             "files": store_a_entries},
+                                            {"id": STORE_B[0], "name": STORE_B[1], "created_at": 1796083400}]}]}
+    seed_path = os.path.join(scratch, "seed.json")
+    with open(seed_path, "w") as handle:
+        json.dump(seed, handle)
+
+    server = subprocess.Popen([args.server, "--port", "0", "--seed", seed_path], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, text=True)
+    xvfb = None
+    bus = None
+    app = None
+    output = []
+    try:
+        base = server.stdout.readline().strip()
+        if not base.startswith("http://127.0.0.1:"):
+            fail("test server did not report its address: %r" % base)
+        seeded = subprocess.run([args.seed_tool, PROFILE, KEY, base], env=env, capture_output=True, text=True,
+                                timeout=60)
+        if seeded.returncode != 0:
+            fail("could not store the profile (secret store available?): " + seeded.stdout + seeded.stderr)
+
+        xvfb, display = start_xvfb()
+        env["DISPLAY"] = display
+        env["QT_QPA_PLATFORM"] = "xcb"
+        # The bus launcher registers the accessibility bus on this session bus and starts the registry.
+        bus = subprocess.Popen([find_bus_launcher(), "--launch-immediately"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        os.environ.update({name: env[name] for name in ("DISPLAY", "XDG_CONFIG_HOME")})
+        os.environ.pop("NO_AT_BRIDGE", None)
+        wait_for(lambda: subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                         "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                                        capture_output=True).returncode == 0, 20, "the accessibility bus")
+
+        import pyatspi  # after the bus is up: the library looks the bus up once
+
+        app = subprocess.Popen([args.app], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        threading.Thread(target=lambda: output.extend(iter(app.stdout.readline, "")), daemon=True).start()
+        tree = Tree(pyatspi, app.pid)
+        wait_for(tree.application, 30, "quenfold on the accessibility bus")
+
+        # Sidebar: every control named after what it shows, with the role a screen reader announces.
+        profile_button = tree.find(pyatspi.ROLE_PUSH_BUTTON, PROFILE, timeout=30)
+        print("profile menu button: %r" % profile_button.name, flush=True)
+        refresh = tree.find(pyatspi.ROLE_PUSH_BUTTON, "Refresh")
+        edit = tree.find(pyatspi.ROLE_PUSH_BUTTON, "Edit Profile")
+        for control_node in (refresh, edit):
+            if not control_node.getState().contains(pyatspi.STATE_FOCUSABLE):
+                fail("%r cannot take keyboard focus" % control_node.name)
+        for title in ("FILES", "VECTOR STORES"):
+            header = tree.find(pyatspi.ROLE_PUSH_BUTTON, title)
+            state = header.getState()
+            if not (state.contains(pyatspi.STATE_EXPANDABLE) and state.contains(pyatspi.STATE_EXPANDED)):
+                fail("section header %r is not read as open" % title)
+        all_files = tree.find(pyatspi.ROLE_PUSH_BUTTON, "All Files")
+        store_rows = {}
+        for store_id, store_name in (STORE_A, STORE_B):
+            row = tree.find(pyatspi.ROLE_PUSH_BUTTON, store_name, timeout=30)
+            if row.description != store_id:
+                fail("store row %r has description %r, expected its id %r" % (store_name, row.description, store_id))
+            store_rows[store_name] = row
+        print("sidebar: profile button, Refresh, Edit Profile, FILES, VECTOR STORES, All Files, %d store rows"
+              % len(store_rows), flush=True)
+
+        # "All Files" pressed through the action interface shows the profile's files.
+        press(pyatspi, tree.find(pyatspi.ROLE_PUSH_BUTTON, "All Files"))
+        names = wait_for(lambda: (lambda found: found if found and sorted(found) == sorted(ALL_FILES) else None)(
+            file_names(pyatspi, tree)), 30, "the profile's files in the table")
+        print("All Files rows: %r" % names, flush=True)
+        if not tree.find(pyatspi.ROLE_PUSH_BUTTON, "All Files").getState().contains(pyatspi.STATE_CHECKED):
+            fail("\"All Files\" is not read as the current entry after it was pressed")
+        tree.find(pyatspi.ROLE_PUSH_BUTTON, "Upload")
+        for title in ("NAME", "PURPOSE", "CREATED", "SIZE"):
+            tree.find(pyatspi.ROLE_PUSH_BUTTON, title)
+        table = tree.find_all(pyatspi.ROLE_TABLE, "Files")[0]
+        rows = table_rows(pyatspi, table)
+        by_name = {cells[0]: cells for cells in rows}
+        for name in ALL_FILES:
+            cells = by_name[name]
+            if cells[1] != "assistants" or not cells[2] or not cells[3]:
+                fail("the cells of %r read %r" % (name, cells))
+
+        # A store row pressed the same way shows that store's files instead.
+        press(pyatspi, tree.find(pyatspi.ROLE_PUSH_BUTTON, STORE_A[1]))
+        names = wait_for(lambda: (lambda found: found if found is not None and sorted(found) == sorted(STORE_A_FILES)
+                                  else None)(file_names(pyatspi, tree)), 30, "the store's files in the table")
+        print("%s rows: %r" % (STORE_A[1], names), flush=True)
+        tree.find(pyatspi.ROLE_PUSH_BUTTON, "STATUS")
+        if tree.find_all(pyatspi.ROLE_PUSH_BUTTON, "PURPOSE"):
+            fail("the PURPOSE header is still shown for a store")
+        if not tree.find(pyatspi.ROLE_PUSH_BUTTON, STORE_A[1]).getState().contains(pyatspi.STATE_CHECKED):
+            fail("the pressed store row is not read as the current entry")
+        if tree.find(pyatspi.ROLE_PUSH_BUTTON, "All Files").getState().contains(pyatspi.STATE_CHECKED):
+            fail("\"All Files\" is still read as the current entry")
+
+        # And back: the table follows the sidebar both ways.
+        press(pyatspi, tree.find(pyatspi.ROLE_PUSH_BUTTON, "All Files"))
+        wait_for(lambda: (lambda found: found is not None and sorted(found) == sorted(ALL_FILES))(
+            file_names(pyatspi, tree)), 30, "the profile's files again")
+
+        if any(KEY in line for line in output):
+            fail("the API key appeared in the log")
+
+        app.send_signal(signal.SIGTERM)
+        try:
+            status = app.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            fail("quenfold did not quit on SIGTERM")
+        app = None
+        if status != 0:
+            fail("quenfold exited with status %d" % status)
+        print("PASS", flush=True)
+    finally:
+        if app is not None:
+            app.kill()
+            app.wait(timeout=10)
+            print("".join(output[-40:]), flush=True)
+        if bus is not None:
+            bus.terminate()
+            bus.wait(timeout=10)
+        if xvfb is not None:
+            xvfb.terminate()
+        server.terminate()
+        server.wait(timeout=10)
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
