@@ -13,6 +13,7 @@
 class LoadingOverlay;
 class LoginSheetState;
 class ProfileMenuButton;
+class QAbstractButton;
 class QLabel;
 class QMenu;
 class QScrollArea;
