@@ -167,6 +167,10 @@ void TestServerFaults::record_keepsRequestsAsSent()
     QCOMPARE(record.at(2).path, QStringLiteral("/v1/files/a%2Fb"));
     QCOMPARE(record.at(2).status, 401);
     QVERIFY(record.at(0).seq < record.at(1).seq && record.at(1).seq < record.at(2).seq);
+    // Each call came on a connection of its own.
+    QVERIFY(record.at(0).connection > 0);
+    QCOMPARE(record.at(1).connection, record.at(0).connection + 1);
+    QCOMPARE(record.at(2).connection, record.at(0).connection + 2);
 }
 
 void TestServerFaults::record_keepsOnlySizeAndHashOfLargeBodies()

@@ -206,6 +206,7 @@ QList<TestServer::Request> TestServer::requests()
         const QJsonObject object = value.toObject();
         Request request;
         request.seq = object.value(QStringLiteral("seq")).toInteger();
+        request.connection = object.value(QStringLiteral("connection")).toInteger();
         request.method = object.value(QStringLiteral("method")).toString();
         request.path = object.value(QStringLiteral("path")).toString();
         request.query = object.value(QStringLiteral("query")).toString();

@@ -33,6 +33,9 @@ public:
     struct Request
     {
         qint64 seq = 0;
+        // Number of the TCP connection that carried it (1, 2, ... in the order of their first request). A request that
+        // the client sent again after its kept-alive connection closed arrives on a new number.
+        qint64 connection = 0;
         QString method;
         // Path as received, percent-encoding kept.
         QString path;
@@ -96,7 +99,7 @@ public:
     QJsonArray requestsJson();
     // Clears the record and the counters of stats() (the in-flight high-water mark restarts from now).
     bool resetRecord();
-    // {"in_flight", "max_in_flight", "requests", "answered", "dropped", "faults", "files_deleted", ...}.
+    // {"connections", "in_flight", "max_in_flight", "requests", "answered", "dropped", "faults", "files_deleted", ...}.
     QJsonObject stats();
     // {"exists", "files": [file objects, oldest first], "vector_stores": [store objects with "files"]}.
     QJsonObject accountState(const QString &key);

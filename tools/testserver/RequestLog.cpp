@@ -4,11 +4,12 @@
 #include <QDateTime>
 #include <QJsonObject>
 
-qint64 RequestLog::append(const QString &method, const QString &path, const QString &query,
+qint64 RequestLog::append(qint64 connection, const QString &method, const QString &path, const QString &query,
                           const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body)
 {
     Entry entry;
     entry.seq = m_nextSeq++;
+    entry.connection = connection;
     entry.receivedMs = QDateTime::currentMSecsSinceEpoch();
     entry.method = method;
     entry.path = path;
@@ -47,6 +48,7 @@ QJsonArray RequestLog::toJson() const
         for (const auto &[name, value] : entry.headers)
             headers.append(QJsonArray{QString::fromLatin1(name), QString::fromLatin1(value)});
         QJsonObject object{{QStringLiteral("seq"), entry.seq},
+                           {QStringLiteral("connection"), entry.connection},
                            {QStringLiteral("received_ms"), entry.receivedMs},
                            {QStringLiteral("method"), entry.method},
                            {QStringLiteral("path"), entry.path},

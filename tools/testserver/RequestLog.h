@@ -15,6 +15,9 @@ public:
     struct Entry
     {
         qint64 seq = 0;
+        // Which TCP connection carried it (numbered from 1 in the order of their first request), so a re-sent request
+        // on a fresh connection can be told apart.
+        qint64 connection = 0;
         qint64 receivedMs = 0;
         QString method;
         QString path;
@@ -31,7 +34,7 @@ public:
 
     explicit RequestLog(qint64 bodyCap = 1024 * 1024) : m_bodyCap(bodyCap) {}
 
-    qint64 append(const QString &method, const QString &path, const QString &query,
+    qint64 append(qint64 connection, const QString &method, const QString &path, const QString &query,
                   const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body);
     void setOutcome(qint64 seq, int status, const QString &fault);
     void clear();

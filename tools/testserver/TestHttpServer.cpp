@@ -157,8 +157,8 @@ bool TestHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     pending->query = request.query();
     const auto headers = request.headers();
     pending->authorization = headerValue(headers, "Authorization");
-    pending->seq =
-        m_log.append(pending->method, encodedPath, request.url().query(QUrl::FullyEncoded), headers, request.body());
+    pending->seq = m_log.append(connectionNumber(socket), pending->method, encodedPath,
+                                request.url().query(QUrl::FullyEncoded), headers, request.body());
     if (pending->method == QLatin1String("POST") && encodedPath == QLatin1String("/v1/files")) {
         Pending::Upload upload;
         const QByteArray body = request.body();
@@ -193,6 +193,17 @@ bool TestHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     else
         finish(pending);
     return true;
+}
+
+qint64 TestHttpServer::connectionNumber(QTcpSocket *socket)
+{
+    static const char *const property = "quenfoldConnection";
+    QVariant number = socket->property(property);
+    if (!number.isValid()) {
+        number = ++m_connections;
+        socket->setProperty(property, number);
+    }
+    return number.toLongLong();
 }
 
 void TestHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -48,11 +48,14 @@ private:
     void finish(const std::shared_ptr<Pending> &pending);
     ApiReply serve(const Pending &pending);
     ApiReply serveUpload(const QString &key, const Pending &pending);
+    qint64 connectionNumber(QTcpSocket *socket);
 
     ServiceState m_state;
     FaultPlan m_faults;
     RequestLog m_log;
     QPointer<QTcpServer> m_listener;
+
+    qint64 m_connections = 0;
     qint64 m_inFlight = 0;
     qint64 m_maxInFlight = 0;
     qint64 m_received = 0;
