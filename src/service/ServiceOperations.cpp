@@ -95,7 +95,8 @@ std::unique_ptr<UploadBodyDevice> ServiceOperations::openUploadBody(const QStrin
     const QString fileName = QFileInfo(filePath).fileName();
     auto body = std::make_unique<UploadBodyDevice>(multipartHead(*boundary, fileName), filePath,
                                                    multipartTail(*boundary, purpose));
-    if (!body->open(QIODevice::ReadOnly)) {
+    // Unbuffered: the network layer keeps its own buffer, so a second copy would only cost memory.
+    if (!body->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         *error = readError(body->fileError());
         return nullptr;
     }

@@ -15,14 +15,14 @@ bool UploadBodyDevice::open(OpenMode mode)
         setErrorString(QStringLiteral("Upload bodies are read-only"));
         return false;
     }
-    if (!m_file.open(QIODevice::ReadOnly)) {
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         m_fileError = m_file.errorString();
         setErrorString(m_fileError);
         return false;
     }
     m_fileSize = m_file.size();
     m_position = 0;
-    return QIODevice::open(QIODevice::ReadOnly);
+    return QIODevice::open(mode);
 }
 
 void UploadBodyDevice::close()
@@ -84,7 +84,8 @@ qint64 UploadBodyDevice::readData(char *data, qint64 maxSize)
                 // A file that shrank or failed under us: the bytes promised in Content-Length are gone.
                 m_fileError = n < 0 ? m_file.errorString() : QStringLiteral("The file ended before its expected size");
                 setErrorString(m_fileError);
-                return -1;
+                // Hand over what was read; the next read reports the failure.
+                return done > 0 ? done : -1;
             }
             done += n;
             m_position += n;
