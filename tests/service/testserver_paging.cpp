@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void badPagingParameter_answers400();
     void sameCreationTime_keepsCreationOrder();
     void cursorOfDeletedObject_keepsItsPlace();
+    void generatedLargeAccount_pagesThroughEveryObjectOnce();
 };
 
 void TestServerPaging::listing_pagesLikeTheService_data()
@@ -224,6 +226,43 @@ void TestServerPaging::cursorOfDeletedObject_keepsItsPlace()
              (QStringList{"vs_7", "vs_6"}));
     // A cursor that never named anything gives an empty page.
     QVERIFY(idsOf(server.call("GET", "/v1/files?after=file-unknown", kKey).json()).isEmpty());
+}
+
+void TestServerPaging::generatedLargeAccount_pagesThroughEveryObjectOnce()
+{
+    const QJsonObject plan{{"files", 100000}, {"vector_stores", 50}, {"files_per_store", 30}};
+    TestServer server({{"accounts", QJsonArray{QJsonObject{{"key", kKey}, {"generate", plan}}}}});
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+
+    QSet<QString> seen;
+    QString after;
+    int pages = 0;
+    bool hasMore = true;
+    while (hasMore) {
+        const QString cursor = after.isEmpty() ? QString() : QStringLiteral("&after=") + after;
+        const QJsonObject page = server.call("GET", "/v1/files?limit=10000" + cursor, kKey).json();
+        const QStringList ids = idsOf(page);
+        QVERIFY(!ids.isEmpty());
+        for (const QString &id : ids)
+            seen.insert(id);
+        hasMore = page.value("has_more").toBool();
+        after = page.value("last_id").toString();
+        QVERIFY(++pages <= 10);
+    }
+    QCOMPARE(pages, 10);
+    QCOMPARE(seen.size(), 100000);
+
+    int stores = 0;
+    after.clear();
+    do {
+        const QString cursor = after.isEmpty() ? QString() : QStringLiteral("?after=") + after;
+        const QJsonObject page = server.call("GET", "/v1/vector_stores" + cursor, kKey).json();
+        stores += int(page.value("data").toArray().size());
+        for (const QJsonValue &store : page.value("data").toArray())
+            QCOMPARE(store.toObject().value("file_counts").toObject().value("completed").toInt(), 30);
+        after = page.value("has_more").toBool() ? page.value("last_id").toString() : QString();
+    } while (!after.isEmpty());
+    QCOMPARE(stores, 50);
 }
 
 QTEST_GUILESS_MAIN(TestServerPaging)
