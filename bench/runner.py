@@ -330,7 +330,8 @@ def bench_list(ctx):
         argv = lambda program: lambda i: [*program, "--base-url", server.base_url, "--key", key,  # noqa: E731
                                           "--result", "{result}"]
         ours, peer = run_pairs(ctx, "B2", argv([ctx.program("bench_list")]),
-                               argv([ctx.node, str(BENCH / "peers" / "list_files.mjs")]))
+                               argv([ctx.node, str(BENCH / "peers" / "list_files.mjs")]),
+                               env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
     finally:
         server.stop()
 
