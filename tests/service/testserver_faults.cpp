@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void record_keepsOnlySizeAndHashOfLargeBodies();
     void reset_clearsRecordAndCounters();
     void badFaultPlan_isRefusedAndOldPlanStays();
+    void clientGoneDuringDelay_isCountedAndNothingIsApplied();
 };
 
 void TestServerFaults::fault_answersAsPlannedAndAppliesOnlyWhenItShould_data()
@@ -220,6 +222,27 @@ void TestServerFaults::badFaultPlan_isRefusedAndOldPlanStays()
     QVERIFY(!server.setFaults({{"rules", QJsonArray{rule({{"fault", "explode"}})}}}));
     QVERIFY(server.errorString().contains("unknown fault"));
     QCOMPARE(server.call("DELETE", "/v1/files/file-a", kKey).status, 500);
+}
+
+void TestServerFaults::clientGoneDuringDelay_isCountedAndNothingIsApplied()
+{
+    TestServer server(twoFilesSeed());
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    QVERIFY(server.setFaults({{"latency_ms", 300}}));
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("DELETE /v1/files/file-a HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + kKey.toUtf8() + "\r\n\r\n");
+    QVERIFY(socket.waitForBytesWritten(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(server.stats().value("in_flight").toInt(), 1, 5000);
+    socket.abort();
+
+    QTRY_COMPARE_WITH_TIMEOUT(server.stats().value("clients_gone").toInt(), 1, 10000);
+    QCOMPARE(server.requests().first().fault, QStringLiteral("client_gone"));
+    QCOMPARE(server.accountState(kKey).value("files").toArray().size(), 2);
+    // The server keeps serving.
+    QCOMPARE(server.call("GET", "/v1/files/file-a", kKey).status, 200);
 }
 
 QTEST_GUILESS_MAIN(TestServerFaults)
