@@ -19,6 +19,23 @@ import threading
 import time
 import urllib.request
 
+
+def ensure_pyatspi():
+    """pyatspi comes with the system's Python; run there when this interpreter cannot import it."""
+    try:
+        import gi  # noqa: F401
+        gi.require_version("Atspi", "2.0")
+        import pyatspi  # noqa: F401
+        return
+    except (ImportError, ValueError):
+        pass
+    system = "/usr/bin/python3"
+    if os.path.realpath(sys.executable) != os.path.realpath(system) and os.access(system, os.X_OK):
+        os.execv(system, [system] + sys.argv)
+    print("FAIL: pyatspi is not available (python3-pyatspi, gir1.2-atspi-2.0)", flush=True)
+    sys.exit(1)
+
+
 KEY = "sk-e2e-a11y-0123456789"
 PROFILE = "Access Profile"
 ALL_FILES = ["alpha-notes.txt", "beta-report.pdf", "gamma-table.csv"]
@@ -149,6 +166,7 @@ def main():
     parser.add_argument("--server", required=True)
     parser.add_argument("--seed-tool", required=True)
     args = parser.parse_args()
+    ensure_pyatspi()
 
     scratch = tempfile.mkdtemp(prefix="quenfold-a11y-")
     env = dict(os.environ)
