@@ -76,6 +76,8 @@ def run_measured(argv, *, env=None, marker=None, timeout=900, log_path=None):
             chunk = os.read(proc.stdout.fileno(), 65536)
             if not chunk:
                 break
+            if log_path:
+                stderr.write(chunk)
             buffer += chunk
             lines = buffer.split(b"\n")
             buffer = lines.pop()
@@ -83,13 +85,17 @@ def run_measured(argv, *, env=None, marker=None, timeout=900, log_path=None):
                 if line.decode("utf-8", "replace").startswith(marker):
                     wall = time.perf_counter() - started
                     break
-        if proc.poll() is None:
-            proc.send_signal(signal.SIGTERM)
+        # os.kill rather than Popen's helpers: those reap the child, and wait4 below must do that
+        # to read its figures. An exited, unreaped child takes the signal harmlessly.
+        os.kill(proc.pid, signal.SIGTERM)
         # Drain what is left so the child never blocks on a full pipe while it quits.
         while True:
             ready, _, _ = select.select([proc.stdout], [], [], 10)
-            if not ready or not os.read(proc.stdout.fileno(), 65536):
+            chunk = os.read(proc.stdout.fileno(), 65536) if ready else b""
+            if not chunk:
                 break
+            if log_path:
+                stderr.write(chunk)
     try:
         _, status, usage = wait4_with_timeout(proc, timeout)
     finally:
@@ -508,6 +514,9 @@ def main():
             outcome = BENCHMARKS[name](ctx)
         except Exception as error:  # one benchmark failing must not hide the others' figures
             log(f"{name} failed: {error}")
+            if os.environ.get("QUENFOLD_BENCH_TRACE"):
+                import traceback
+                traceback.print_exc()
             ctx.notes.append(f"{name} did not complete: {error}")
             failed = True
             continue
