@@ -69,8 +69,11 @@ TestServer::TestServer(const QJsonObject &seed, const QStringList &extraArgument
         m_baseUrl = QUrl();
         return;
     }
-    if (!seed.isEmpty() && !this->seed(seed))
+    if (!seed.isEmpty() && !this->seed(seed)) {
         m_error = QStringLiteral("seeding failed: ") + m_error;
+        return;
+    }
+    m_ready = true;
 }
 
 TestServer::~TestServer()
@@ -87,7 +90,7 @@ TestServer::~TestServer()
 
 bool TestServer::isRunning() const
 {
-    return m_process->state() == QProcess::Running && m_baseUrl.isValid();
+    return m_ready && m_process->state() == QProcess::Running;
 }
 
 TestServer::Reply TestServer::call(const QByteArray &method, const QString &pathAndQuery, const QString &key,

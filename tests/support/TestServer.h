@@ -75,6 +75,7 @@ public:
     TestServer(const TestServer &) = delete;
     TestServer &operator=(const TestServer &) = delete;
 
+    // Started, printed its base URL and took the seed.
     bool isRunning() const;
     // Why the server is not running, or why the last control call failed.
     QString errorString() const { return m_error; }
@@ -120,4 +121,5 @@ private:
     std::unique_ptr<QProcess> m_process;
     QUrl m_baseUrl;
     QString m_error;
+    bool m_ready = false;
 };
