@@ -1,0 +1,470 @@
+// The profile sidebar driven as a user would, against a real view model and quenfold-testserver.
+
+#include "ServiceFixture.h"
+#include "ui/window/LoadingOverlay.h"
+#include "ui/window/LoginSheetState.h"
+#include "ui/window/ProfileMenuButton.h"
+#include "ui/window/ProfileSidebarView.h"
+#include "ui/window/SidebarRow.h"
+#include "ui/window/SidebarSectionHeader.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString keyA = QStringLiteral("sk-sidebar-a");
+const QString keyB = QStringLiteral("sk-sidebar-b");
+
+QJsonObject storesSeed()
+{
+    const auto store = [](const QString &id, const QJsonValue &name, int createdAt) {
+        return QJsonObject{
+            {QStringLiteral("id"), id}, {QStringLiteral("name"), name}, {QStringLiteral("created_at"), createdAt}};
+    };
+    return QJsonObject{
+        {QStringLiteral("accounts"),
+         QJsonArray{
+             QJsonObject{{QStringLiteral("key"), keyA},
+                         {QStringLiteral("vector_stores"),
+                          QJsonArray{store(QStringLiteral("vs_docs"), QStringLiteral("Docs"), 1700000020),
+                                     store(QStringLiteral("vs_unnamed"), QJsonValue::Null, 1700000010)}}},
+             QJsonObject{{QStringLiteral("key"), keyB},
+                         {QStringLiteral("vector_stores"),
+                          QJsonArray{store(QStringLiteral("vs_other"), QStringLiteral("Other"), 1700000000)}}}}}};
+}
+
+QStringList menuTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("---") : action->text());
+    return texts;
+}
+
+QAction *menuAction(const QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+QAccessibleInterface *accessible(QObject *object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+} // namespace
+
+class WindowSidebarTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QAccessible::setActive(true); }
+
+    void profileMenu_listsProfilesThenActions_data();
+    void profileMenu_listsProfilesThenActions();
+    void noProfileState_followsSelectedProfileIdNotCount();
+    void menuItem_selectsProfileAndRenamesButton();
+    void menuButton_keepsDefaultForUnknownId();
+    void deletingSelectedProfile_showsNewSelection();
+    void shown_loadsStoresOfEveryProfileOnce();
+    void allFilesThenStore_movesHighlight();
+    void copyVectorStoreId_putsIdOnClipboard();
+    void sectionHeader_collapsesEntriesAndReportsState();
+    void editorRequests_setModeThenShow_data();
+    void editorRequests_setModeThenShow();
+    void refresh_listsStoresOfEveryProfile();
+    void loadingStores_coversSidebarWithOverlay();
+    void keyboard_arrowsMoveFocusAndReturnSelects();
+};
+
+void WindowSidebarTest::profileMenu_listsProfilesThenActions_data()
+{
+    QTest::addColumn<int>("profileCount");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("none") << 0 << QStringList{QStringLiteral("---"), QStringLiteral("Add Profile")};
+    QTest::newRow("one") << 1
+                         << QStringList{QStringLiteral("P1"), QStringLiteral("---"), QStringLiteral("Add Profile"),
+                                        QStringLiteral("---"), QStringLiteral("Edit Current Profile")};
+    QTest::newRow("three") << 3
+                           << QStringList{QStringLiteral("P1"),
+                                          QStringLiteral("P2"),
+                                          QStringLiteral("P3"),
+                                          QStringLiteral("---"),
+                                          QStringLiteral("Add Profile"),
+                                          QStringLiteral("---"),
+                                          QStringLiteral("Edit Current Profile")};
+}
+
+void WindowSidebarTest::profileMenu_listsProfilesThenActions()
+{
+    QFETCH(int, profileCount);
+    QFETCH(QStringList, expected);
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    QList<ApiProfile> profiles;
+    for (int i = 1; i <= profileCount; ++i)
+        profiles.append(fixture.addProfile(QStringLiteral("P") + QString::number(i), keyA));
+    if (profileCount > 0)
+        fixture.select(profiles.last());
+    LoginSheetState sheet;
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+
+    QCOMPARE(menuTexts(sidebar.profileMenu()), expected);
+    // Only the selected profile carries the checkmark.
+    for (const ApiProfile &profile : profiles) {
+        QAction *item = menuAction(sidebar.profileMenu(), profile.name);
+        QVERIFY(item);
+        QCOMPARE(!item->icon().isNull(), profile.id == profiles.last().id);
+    }
+}
+
+void WindowSidebarTest::noProfileState_followsSelectedProfileIdNotCount()
+{
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), keyA);
+    fixture.vm->setSelectedProfileId(std::nullopt);
+    LoginSheetState sheet;
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+
+    // A profile exists, but none is selected: the sidebar still invites to add one.
+    QVERIFY(sidebar.noProfileState()->isVisibleTo(&sidebar));
+    QVERIFY(!sidebar.filesHeader()->isVisibleTo(&sidebar));
+    QVERIFY(!sidebar.editButton()->isEnabled());
+
+    fixture.select(profile);
+    QVERIFY(!sidebar.noProfileState()->isVisibleTo(&sidebar));
+    QVERIFY(sidebar.filesHeader()->isVisibleTo(&sidebar));
+    QVERIFY(sidebar.storesHeader()->isVisibleTo(&sidebar));
+    QVERIFY(sidebar.editButton()->isEnabled());
+}
+
+void WindowSidebarTest::menuItem_selectsProfileAndRenamesButton()
+{
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile first = fixture.addProfile(QStringLiteral("First"), keyA);
+    const ApiProfile second = fixture.addProfile(QStringLiteral("Second"), keyB);
+    fixture.select(first);
+    LoginSheetState sheet;
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+    sidebar.show();
+    QCOMPARE(sidebar.profileMenuButton()->displayedText(), QStringLiteral("First"));
+
+    menuAction(sidebar.profileMenu(), QStringLiteral("Second"))->trigger();
+    QCOMPARE(fixture.vm->selectedProfileId(), std::optional<QUuid>(second.id));
+    QCOMPARE(sidebar.selectedProfile(), QStringLiteral("Second"));
+    QCOMPARE(sidebar.profileMenuButton()->displayedText(), QStringLiteral("Second"));
+    QAccessibleInterface *button = accessible(sidebar.profileMenuButton());
+    QCOMPARE(button->role(), QAccessible::ButtonMenu);
+    QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Second"));
+    // The checkmark moved with the selection.
+    QVERIFY(menuAction(sidebar.profileMenu(), QStringLiteral("First"))->icon().isNull());
+    QVERIFY(!menuAction(sidebar.profileMenu(), QStringLiteral("Second"))->icon().isNull());
+}
+
+void WindowSidebarTest::menuButton_keepsDefaultForUnknownId()
+{
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), keyA);
+    fixture.select(profile);
+    LoginSheetState sheet;
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+    // Not yet shown: the name has not been resolved.
+    QCOMPARE(sidebar.profileMenuButton()->displayedText(), QStringLiteral("Default"));
+    fixture.vm->setSelectedProfileId(QUuid::createUuid());
+    QCOMPARE(sidebar.selectedProfile(), QStringLiteral("Default"));
+    fixture.select(profile);
+    QCOMPARE(sidebar.selectedProfile(), QStringLiteral("Work"));
+}
+
+void WindowSidebarTest::deletingSelectedProfile_showsNewSelection()
+{
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile first = fixture.addProfile(QStringLiteral("First"), keyA);
+    const ApiProfile second = fixture.addProfile(QStringLiteral("Second"), keyB);
+    const ApiProfile third = fixture.addProfile(QStringLiteral("Third"), keyB);
+    fixture.select(second);
+    LoginSheetState sheet;
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+    sidebar.show();
+    QCOMPARE(sidebar.selectedProfile(), QStringLiteral("Second"));
+    QCOMPARE(sidebar.previousProfilesCount(), 3);
+
+    fixture.vm->deleteProfile(second.id);
+    QCOMPARE(fixture.vm->selectedProfileId(), std::optional<QUuid>(first.id));
+    QCOMPARE(sidebar.profileMenuButton()->displayedText(), QStringLiteral("First"));
+    QCOMPARE(sidebar.previousProfilesCount(), 2);
+    QCOMPARE(menuTexts(sidebar.profileMenu()).mid(0, 2),
+             (QStringList{QStringLiteral("First"), QStringLiteral("Third")}));
+    Q_UNUSED(third)
+}
+
+void WindowSidebarTest::shown_loadsStoresOfEveryProfileOnce()
+{
+    ServiceFixture fixture(storesSeed());
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile a = fixture.addProfile(QStringLiteral("A"), keyA);
+    const ApiProfile b = fixture.addProfile(QStringLiteral("B"), keyB);
+    fixture.select(a);
+    LoginSheetState sheet;
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+    LogCapture log;
+
+    sidebar.show();
+    QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Initial loading")),
+             QStringList{QStringLiteral("DEBUG: Initial loading of all profiles from ContentView")});
+    QCOMPARE(sidebar.loadedProfiles(), (QSet<QUuid>{a.id, b.id}));
+    QTRY_COMPARE(sidebar.storeRows().size(), 2);
+    QTRY_VERIFY(!fixture.vm->isLoadingStores());
+
+    // Only the selected profile's stores, in list order (the service lists newest first); an unnamed
+    // store shows its id.
+    const QList<SidebarRow *> rows = sidebar.storeRows();
+    QStringList listed;
+    for (const VectorStore &store : fixture.vm->vectorStores()) {
+        if (store.profileId == a.id)
+            listed.append(store.id);
+    }
+    QCOMPARE(listed, (QStringList{QStringLiteral("vs_docs"), QStringLiteral("vs_unnamed")}));
+    QCOMPARE(rows[0]->title(), QStringLiteral("Docs"));
+    QCOMPARE(rows[0]->subtitle(), QStringLiteral("vs_docs"));
+    QCOMPARE(rows[1]->title(), QStringLiteral("vs_unnamed"));
+    QVERIFY(!sidebar.noStoresLabel()->isVisibleTo(&sidebar));
+    QAccessibleInterface *row = accessible(rows[0]);
+    QCOMPARE(row->role(), QAccessible::Button);
+    QCOMPARE(row->text(QAccessible::Name), QStringLiteral("Docs"));
+    QCOMPARE(row->text(QAccessible::Description), QStringLiteral("vs_docs"));
+
+    const int listings = static_cast<int>(fixture.requests().size());
+    sidebar.hide();
+    log.clear();
+    sidebar.show();
+    QVERIFY(log.linesStartingWith(QStringLiteral("DEBUG: Initial loading")).isEmpty());
+    QCOMPARE(static_cast<int>(fixture.requests().size()), listings);
+
+    // The other profile's stores appear when it is selected.
+    fixture.select(b);
+    QCOMPARE(sidebar.storeRows().size(), 1);
+    QCOMPARE(sidebar.storeRows().first()->title(), QStringLiteral("Other"));
+}
+
+void WindowSidebarTest::allFilesThenStore_movesHighlight()
+{
+    ServiceFixture fixture(storesSeed());
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile a = fixture.addProfile(QStringLiteral("A"), keyA);
+    fixture.select(a);
+    LoginSheetState sheet;
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+    sidebar.show();
+    QTRY_COMPARE(sidebar.storeRows().size(), 2);
+    SidebarRow *docs = sidebar.storeRow(QStringLiteral("vs_docs"));
+    QVERIFY(docs);
+
+    QTest::mouseClick(docs, Qt::LeftButton);
+    QCOMPARE(fixture.vm->selectedVectorStore()->id, QStringLiteral("vs_docs"));
+    QVERIFY(!fixture.vm->isProfileFilesSelected());
+    QVERIFY(docs->isHighlighted());
+    QVERIFY(!sidebar.allFilesRow()->isHighlighted());
+    QVERIFY(accessible(docs)->state().selected);
+
+    fixture.server.resetRecord();
+    QTest::mouseClick(sidebar.allFilesRow(), Qt::LeftButton);
+    QVERIFY(!fixture.vm->selectedVectorStore().has_value());
+    QVERIFY(fixture.vm->isProfileFilesSelected());
+    QVERIFY(sidebar.allFilesRow()->isHighlighted());
+    QVERIFY(!docs->isHighlighted());
+    // Choosing "All Files" lists the account's files.
+    QTRY_VERIFY(std::any_of(fixture.requests().cbegin(), fixture.requests().cend(), [](const TestServer::Request &r) {
+        return r.method == QStringLiteral("GET") && r.path == QStringLiteral("/v1/files");
+    }));
+
+    // A store still held by the view model is not highlighted while "All Files" is.
+    fixture.vm->setSelectedVectorStore(fixture.vm->vectorStores().first());
+    fixture.vm->setIsProfileFilesSelected(true);
+    QVERIFY(!docs->isHighlighted());
+    QVERIFY(sidebar.allFilesRow()->isHighlighted());
+}
+
+void WindowSidebarTest::copyVectorStoreId_putsIdOnClipboard()
+{
+    ServiceFixture fixture(storesSeed());
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile a = fixture.addProfile(QStringLiteral("A"), keyA);
+    fixture.select(a);
+    LoginSheetState sheet;
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+    sidebar.show();
+    QTRY_COMPARE(sidebar.storeRows().size(), 2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+
+    QMenu *menu = sidebar.createStoreMenu(fixture.vm->vectorStores().first());
+    QCOMPARE(menuTexts(menu), QStringList{QStringLiteral("Copy Vector Store ID")});
+    menu->actions().first()->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), fixture.vm->vectorStores().first().id);
+}
+
+void WindowSidebarTest::sectionHeader_collapsesEntriesAndReportsState()
+{
+    ServiceFixture fixture(storesSeed());
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile a = fixture.addProfile(QStringLiteral("A"), keyA);
+    fixture.select(a);
+    LoginSheetState sheet;
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+    sidebar.show();
+    QTRY_COMPARE(sidebar.storeRows().size(), 2);
+
+    QAccessibleInterface *files = accessible(sidebar.filesHeader());
+    QCOMPARE(files->text(QAccessible::Name), QStringLiteral("FILES"));
+    QVERIFY(files->state().expanded);
+    QTest::mouseClick(sidebar.filesHeader(), Qt::LeftButton);
+    QVERIFY(!sidebar.filesOpen());
+    QVERIFY(!sidebar.allFilesRow()->isVisible());
+    QVERIFY(sidebar.filesHeader()->isVisible());
+    QVERIFY(files->state().collapsed);
+    QVERIFY(!files->state().expanded);
+
+    QAccessibleInterface *stores = accessible(sidebar.storesHeader());
+    QCOMPARE(stores->text(QAccessible::Name), QStringLiteral("VECTOR STORES"));
+    stores->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!sidebar.storesOpen());
+    QVERIFY(!sidebar.storeRows().first()->isVisible());
+    QTest::mouseClick(sidebar.storesHeader(), Qt::LeftButton);
+    QVERIFY(sidebar.storeRows().first()->isVisible());
+}
+
+void WindowSidebarTest::editorRequests_setModeThenShow_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("creating");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("menu add") << QStringLiteral("menu add") << true
+                              << QStringList{QStringLiteral("DEBUG: Set isCreatingNewProfile = true for Add Profile")};
+    QTest::newRow("menu edit") << QStringLiteral("menu edit") << false
+                               << QStringList{
+                                      QStringLiteral("DEBUG: Set isCreatingNewProfile = false for Edit Profile")};
+    QTest::newRow("gear") << QStringLiteral("gear") << false << QStringList{};
+}
+
+void WindowSidebarTest::editorRequests_setModeThenShow()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, creating);
+    QFETCH(QStringList, lines);
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    fixture.select(fixture.addProfile(QStringLiteral("Work"), keyA));
+    LoginSheetState sheet;
+    sheet.setIsCreatingNewProfile(!creating);
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+    // The mode is set before the sheet is asked for.
+    bool modeWhenShown = !creating;
+    connect(&sheet, &LoginSheetState::showingLoginSheetChanged, this,
+            [&] { modeWhenShown = sheet.isCreatingNewProfile(); });
+    LogCapture log;
+
+    if (control == QStringLiteral("menu add"))
+        menuAction(sidebar.profileMenu(), QStringLiteral("Add Profile"))->trigger();
+    else if (control == QStringLiteral("menu edit"))
+        menuAction(sidebar.profileMenu(), QStringLiteral("Edit Current Profile"))->trigger();
+    else
+        QTest::mouseClick(sidebar.editButton(), Qt::LeftButton);
+
+    QVERIFY(sheet.showingLoginSheet());
+    QCOMPARE(modeWhenShown, creating);
+    QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Set isCreatingNewProfile")), lines);
+}
+
+void WindowSidebarTest::refresh_listsStoresOfEveryProfile()
+{
+    ServiceFixture fixture(storesSeed());
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    fixture.select(fixture.addProfile(QStringLiteral("A"), keyA));
+    fixture.addProfile(QStringLiteral("B"), keyB);
+    LoginSheetState sheet;
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+    QCOMPARE(accessible(sidebar.refreshButton())->text(QAccessible::Name), QStringLiteral("Refresh"));
+    QCOMPARE(accessible(sidebar.editButton())->text(QAccessible::Name), QStringLiteral("Edit Profile"));
+    QCOMPARE(accessible(sidebar.refreshButton())->role(), QAccessible::Button);
+
+    QTest::mouseClick(sidebar.refreshButton(), Qt::LeftButton);
+    QCOMPARE(sidebar.loadedProfiles().size(), 2);
+    QTRY_COMPARE(fixture.vm->vectorStores().size(), 3);
+    QStringList keys;
+    for (const TestServer::Request &request : fixture.requests()) {
+        if (request.path == QStringLiteral("/v1/vector_stores"))
+            keys.append(QString::fromLatin1(request.header("Authorization")));
+    }
+    keys.sort();
+    QCOMPARE(keys, (QStringList{QStringLiteral("Bearer ") + keyA, QStringLiteral("Bearer ") + keyB}));
+}
+
+void WindowSidebarTest::loadingStores_coversSidebarWithOverlay()
+{
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    LoginSheetState sheet;
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+    sidebar.resize(260, 500);
+    sidebar.show();
+    QVERIFY(!sidebar.loadingOverlay()->isVisible());
+    fixture.vm->setIsLoadingStores(true);
+    QVERIFY(sidebar.loadingOverlay()->isVisible());
+    QCOMPARE(sidebar.loadingOverlay()->geometry(), sidebar.rect());
+    QCOMPARE(accessible(sidebar.loadingOverlay())->text(QAccessible::Name), QStringLiteral("Loading stores..."));
+    // Nothing under the overlay can be clicked.
+    QVERIFY(sidebar.loadingOverlay()->isAncestorOf(sidebar.childAt(sidebar.rect().center())) ||
+            sidebar.childAt(sidebar.rect().center()) == sidebar.loadingOverlay());
+    fixture.vm->setIsLoadingStores(false);
+    QVERIFY(!sidebar.loadingOverlay()->isVisible());
+}
+
+void WindowSidebarTest::keyboard_arrowsMoveFocusAndReturnSelects()
+{
+    ServiceFixture fixture(storesSeed());
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    fixture.select(fixture.addProfile(QStringLiteral("A"), keyA));
+    LoginSheetState sheet;
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+    sidebar.show();
+    QVERIFY(QTest::qWaitForWindowActive(&sidebar));
+    QTRY_COMPARE(sidebar.storeRows().size(), 2);
+
+    sidebar.allFilesRow()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), sidebar.storesHeader());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), sidebar.storeRows().first());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(fixture.vm->selectedVectorStore()->id, QStringLiteral("vs_docs"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), sidebar.allFilesRow());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(fixture.vm->isProfileFilesSelected());
+    // Left closes the section from its header.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), sidebar.filesHeader());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QVERIFY(!sidebar.filesOpen());
+}
+
+QTEST_MAIN(WindowSidebarTest)
+#include "window_sidebar.moc"
