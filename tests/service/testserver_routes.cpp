@@ -72,6 +72,8 @@ private Q_SLOTS:
     void attach_completesAfterConfiguredStatusReads();
     void attach_failsTheConfiguredShareWithLastErrorObject();
     void attach_completesAfterConfiguredTime();
+    void badSeed_isRefused_data();
+    void badSeed_isRefused();
 };
 
 void TestServerRoutes::missingOrUnknownKey_answers401_data()
@@ -368,6 +370,33 @@ void TestServerRoutes::attach_completesAfterConfiguredTime()
     QCOMPARE(server.call("GET", path, kKey).json().value("status").toString(), QStringLiteral("in_progress"));
     QTRY_COMPARE_WITH_TIMEOUT(server.call("GET", path, kKey).json().value("status").toString(),
                               QStringLiteral("completed"), 10000);
+}
+
+void TestServerRoutes::badSeed_isRefused_data()
+{
+    QTest::addColumn<QJsonObject>("seed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("account without key") << QJsonObject{{"accounts", QJsonArray{QJsonObject{{"files", QJsonArray{}}}}}}
+                                         << "non-empty \"key\"";
+    QTest::newRow("attachment of unknown file")
+        << QJsonObject{{"accounts",
+                        QJsonArray{QJsonObject{
+                            {"key", kKey},
+                            {"vector_stores",
+                             QJsonArray{QJsonObject{{"id", "vs_x"},
+                                                    {"files", QJsonArray{QJsonObject{{"file_id", "file-none"}}}}}}}}}}}
+        << "cannot attach file \"file-none\"";
+    QTest::newRow("failure share above one")
+        << QJsonObject{{"processing", QJsonObject{{"failure_share", 1.5}}}} << "failure_share";
+}
+
+void TestServerRoutes::badSeed_isRefused()
+{
+    QFETCH(QJsonObject, seed);
+    QFETCH(QString, reason);
+    TestServer server(seed);
+    QVERIFY(!server.isRunning());
+    QVERIFY2(server.errorString().contains(reason), qPrintable(server.errorString()));
 }
 
 QTEST_GUILESS_MAIN(TestServerRoutes)

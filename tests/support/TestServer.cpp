@@ -168,7 +168,7 @@ TestServer::Reply TestServer::control(const QByteArray &method, const QString &r
         m_error = QStringLiteral("control %1 answered %2: %3")
                       .arg(route)
                       .arg(reply.status)
-                      .arg(QString::fromUtf8(reply.body));
+                      .arg(reply.json().value(QStringLiteral("error")).toString(QString::fromUtf8(reply.body)));
     return reply;
 }
 
