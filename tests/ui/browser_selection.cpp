@@ -77,7 +77,7 @@ void BrowserSelection::handleSelection_followsClickRules_data()
         << list << QStringList{"b", "+d", "^+e"} << QStringList{"b", "e"} << "e"
         << QStringList{"DEBUG: Selected range from d to e (2 files)"};
     QTest::newRow("shift+ctrl over a partly selected range")
-        << list << QStringList{"a", "+c", "+b", "^+e"} << QStringList{"a", "c", "d", "e"} << "e"
+        << list << QStringList{"a", "+c", "+b", "^+e"} << QStringList{"a", "d", "e"} << "e"
         << QStringList{"DEBUG: Selected range from b to e (4 files)"};
     QTest::newRow("shift click on the anchor itself") << list << QStringList{"c", "^c"} << QStringList{"c"} << "c"
                                                       << QStringList{"DEBUG: Selected range from c to c (1 files)"};

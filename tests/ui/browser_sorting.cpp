@@ -15,7 +15,7 @@ std::vector<FileRow> rowsFrom(const QStringList &specs, bool profileMode)
     for (const QString &spec : specs) {
         const QStringList parts = spec.split(QLatin1Char('|'));
         const QString id = QStringLiteral("file-%1").arg(index++);
-        const QDateTime created = QDateTime::fromSecsSinceEpoch(parts.at(2).toLongLong(), QTimeZone::UTC);
+        const QDateTime created = QDateTime::fromSecsSinceEpoch(parts.at(2).toLongLong(), Qt::UTC);
         if (profileMode) {
             ProfileFile file{id, parts.at(0), parts.at(1), QStringLiteral("file"), created, parts.at(3).toLongLong(),
                              {}};

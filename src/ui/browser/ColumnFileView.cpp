@@ -222,7 +222,7 @@ void ColumnFileView::refreshChrome()
 void ColumnFileView::refreshColumnGeometry()
 {
     QList<QPair<int, int>> columns;
-    const QPoint offset = m_list->viewport()->mapTo(m_headers, QPoint(0, 0));
+    const QPoint offset = m_headers->mapFrom(this, m_list->viewport()->mapTo(this, QPoint(0, 0)));
     for (int column = 0; column < 4; ++column) {
         const int x = m_list->horizontalHeader()->sectionViewportPosition(column) + offset.x();
         const int width = m_list->horizontalHeader()->sectionSize(column);
