@@ -318,6 +318,7 @@ def bench_delete(ctx):
         rows.append(Row("requests in flight at once (server high-water)", f"{median(hw_ours):.0f}",
                         f"{median(hw_peer):.0f}", ""))
     rows.append(ratio_row("whole process (wall)", [s.wall for s in ours], [s.wall for s in peer]))
+    rows.append(ratio_row("whole process CPU (user + system)", [s.cpu for s in ours], [s.cpu for s in peer]))
     rows.append(ratio_row("whole process peak RSS", [s.maxrss_kib for s in ours], [s.maxrss_kib for s in peer],
                           fmt=fmt_mib))
     return "B1 batch delete", "the application's batch delete (200 in flight)", \
@@ -349,6 +350,7 @@ def bench_list(ctx):
         (s.record["peak_kib"] - s.record["rss_before_kib"]) * 1024 / max(1, s.record["count"]) for s in samples]
     rows = [
         ratio_row("list 100,000 files, pages of 10,000 (wall)", figure(ours, "seconds"), figure(peer, "seconds"), 1.0),
+        ratio_row("whole process CPU (user + system)", [s.cpu for s in ours], [s.cpu for s in peer]),
         ratio_row("peak memory growth per listed file", per_file(ours), per_file(peer),
                   fmt=lambda b: "n/a" if b != b else f"{b:.0f} B"),
         ratio_row("whole process peak RSS", [s.maxrss_kib for s in ours], [s.maxrss_kib for s in peer], fmt=fmt_mib),
@@ -404,6 +406,7 @@ def bench_upload(ctx):
     g = median(growth)
     rows = [
         ratio_row("upload 1 GiB (wall)", figure(ours_s, "seconds"), figure(peer_s, "seconds"), 1.2),
+        ratio_row("whole process CPU (user + system)", [s.cpu for s in ours_s], [s.cpu for s in peer_s]),
         Row("peak resident growth during the upload", fmt_mib(g), "", "", "≤ 64 MiB",
             "met" if g <= 64 * 1024 else "missed"),
         ratio_row("whole process peak RSS", [s.maxrss_kib for s in ours_s], [s.maxrss_kib for s in peer_s],
