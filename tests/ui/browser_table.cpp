@@ -9,6 +9,8 @@
 #include "ui/browser/FileViewToolbar.h"
 #include "ui/browser/LoadMoreView.h"
 #include "ui/browser/LoadingFilesOverlay.h"
+#include "ui/browser/flows/BatchDeleteFlow.h"
+#include "ui/browser/flows/FileBrowserFlows.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -88,6 +91,8 @@ private Q_SLOTS:
 
 private:
     void showWindow();
+    // Closes the delete confirmation the table opened, and gives the main window its focus back.
+    void closeConfirmation();
     void setProfileFiles(const QList<ProfileFile> &files);
     void setStoreFiles(const QList<VectorFile> &files);
     QPoint rowCentre(int row) const;
@@ -122,6 +127,17 @@ void BrowserTable::cleanup()
 void BrowserTable::showWindow()
 {
     m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void BrowserTable::closeConfirmation()
+{
+    QMessageBox *box = m_table->flows().batchDelete().confirmationDialog();
+    QVERIFY(box);
+    box->reject();
+    QTRY_VERIFY(!m_table->flows().batchDelete().confirmationDialog());
+    QVERIFY(!m_table->showDeleteConfirmation());
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
@@ -255,6 +271,8 @@ void BrowserTable::keys_withFocusedTextField()
     QCOMPARE(deletes.count(), 1);
     QVERIFY(m_table->showDeleteConfirmation());
     QCOMPARE(m_field->text(), QStringLiteral("abc"));
+    closeConfirmation();
+    m_field->setFocus();
 
     // Ctrl+Shift+A is not select-all: the selection stays as it is after Ctrl+D.
     QTest::keyClick(m_field, Qt::Key_D, Qt::ControlModifier);
@@ -356,6 +374,8 @@ void BrowserTable::toolbar_showsThreeStates()
     QSignalSpy deletes(m_table, &ColumnFileView::deleteRequested);
     QTest::mouseClick(toolbar->deleteButton(), Qt::LeftButton);
     QCOMPARE(deletes.count(), 1);
+    QVERIFY(m_table->showDeleteConfirmation());
+    closeConfirmation();
 
     m_table->setIsUploading(true);
     QCOMPARE(toolbar->state(), FileViewToolbar::State::uploading);
@@ -502,16 +522,23 @@ void BrowserTable::deleteFromMenu_onUnselectedRow_selectsItAlone()
 {
     setProfileFiles({profileFile("f1", "a", "assistants", 1, 1), profileFile("f2", "b", "assistants", 2, 1),
                      profileFile("f3", "c", "assistants", 3, 1), profileFile("f4", "d", "assistants", 4, 1)});
+    showWindow();
     m_table->setSelectedFileIds({QStringLiteral("f1"), QStringLiteral("f2"), QStringLiteral("f3")});
     QSignalSpy deletes(m_table, &ColumnFileView::deleteRequested);
-    std::unique_ptr<QMenu> inside(m_table->createContextMenu(QStringLiteral("f2")));
-    inside->actions().at(3)->trigger();
-    QCOMPARE(m_table->selectedFileIds(), setOf({"f1", "f2", "f3"}));
     std::unique_ptr<QMenu> outside(m_table->createContextMenu(QStringLiteral("f4")));
     outside->actions().at(3)->trigger();
     QCOMPARE(m_table->selectedFileIds(), setOf({"f4"}));
-    QCOMPARE(deletes.count(), 2);
     QVERIFY(m_table->showDeleteConfirmation());
+    QCOMPARE(m_table->flows().batchDelete().confirmationDialog()->text(), BatchDeleteFlow::confirmationText(1));
+    closeConfirmation();
+
+    m_table->setSelectedFileIds({QStringLiteral("f1"), QStringLiteral("f2"), QStringLiteral("f3")});
+    std::unique_ptr<QMenu> inside(m_table->createContextMenu(QStringLiteral("f2")));
+    inside->actions().at(3)->trigger();
+    QCOMPARE(m_table->selectedFileIds(), setOf({"f1", "f2", "f3"}));
+    QCOMPARE(m_table->flows().batchDelete().confirmationDialog()->text(), BatchDeleteFlow::confirmationText(3));
+    QCOMPARE(deletes.count(), 2);
+    closeConfirmation();
 }
 
 void BrowserTable::viewChange_clearsSelectionAndAnchor()

@@ -12,6 +12,10 @@
 #include "ui/browser/KeyEventModifier.h"
 #include "ui/browser/LoadMoreTrigger.h"
 #include "ui/browser/LoadingFilesOverlay.h"
+#include "ui/browser/flows/AddToVectorStoreFlow.h"
+#include "ui/browser/flows/BatchDeleteFlow.h"
+#include "ui/browser/flows/FileBrowserFlows.h"
+#include "ui/browser/flows/UploadFlow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,8 +46,27 @@ ColumnFileView::ColumnFileView(ViewModel &viewModel, QWidget *parent) : QWidget(
     m_keys = new KeyEventModifier(*this, std::move(handlers), this);
 
     connectViewModel();
+    connectFlows();
     rebuildRows();
     refreshChrome();
+}
+
+void ColumnFileView::connectFlows()
+{
+    m_flows = new FileBrowserFlows(m_viewModel, this);
+    m_flows->batchDelete().setSelectionProvider([this] { return m_selection.selectedFileIds(); });
+    connect(&m_flows->batchDelete(), &BatchDeleteFlow::clearSelectionRequested, this, &ColumnFileView::clearSelection);
+    connect(&m_flows->upload(), &UploadFlow::isUploadingChanged, this, &ColumnFileView::setIsUploading);
+    connect(this, &ColumnFileView::uploadRequested, &m_flows->upload(), &UploadFlow::openFilePicker);
+    connect(this, &ColumnFileView::addToVectorStoreRequested, &m_flows->addToVectorStore(),
+            &AddToVectorStoreFlow::addToVectorStoreFromRow);
+    m_dropHandler = [this](const QList<QUrl> &urls) { return m_flows->upload().handleFileDrop(urls); };
+    // While a batch runs, drains or a flow's dialog is up, the table's keys stay out of the way.
+    m_isCovered = [this] {
+        const BatchDeleteFlow &deletion = m_flows->batchDelete();
+        return deletion.isDeletingFiles() || deletion.isDraining() ||
+               m_flows->addToVectorStore().isAddingToVectorStore() || m_flows->isDialogOpen();
+    };
 }
 
 ColumnFileView::~ColumnFileView() = default;
@@ -284,18 +307,18 @@ void ColumnFileView::requestDeleteOf(const QString &rowFileId)
 
 void ColumnFileView::requestDelete()
 {
-    setShowDeleteConfirmation(true);
+    m_flows->batchDelete().requestDeleteConfirmation();
     Q_EMIT deleteRequested();
 }
 
 bool ColumnFileView::showDeleteConfirmation() const
 {
-    return m_showDeleteConfirmation;
+    return m_flows->batchDelete().showDeleteConfirmation();
 }
 
-void ColumnFileView::setShowDeleteConfirmation(bool value)
+FileBrowserFlows &ColumnFileView::flows() const
 {
-    m_showDeleteConfirmation = value;
+    return *m_flows;
 }
 
 SortField ColumnFileView::sortField() const
@@ -343,16 +366,6 @@ void ColumnFileView::setIsUploading(bool value)
 bool ColumnFileView::isDropTargetActive() const
 {
     return m_isDropTargetActive;
-}
-
-void ColumnFileView::setDropHandler(DropHandler handler)
-{
-    m_dropHandler = std::move(handler);
-}
-
-void ColumnFileView::setCoverCheck(std::function<bool()> isCovered)
-{
-    m_isCovered = std::move(isCovered);
 }
 
 void ColumnFileView::loadMore()

@@ -16,6 +16,7 @@
 class ColumnHeadersView;
 class DropTargetOverlay;
 class EmptyFilesView;
+class FileBrowserFlows;
 class FileListView;
 class FileTableModel;
 class FileViewToolbar;
@@ -29,17 +30,16 @@ class ViewModel;
 // Profile mode lists the selected profile's account files, store mode the selected store's files,
 // as the view model's isProfileFilesSelected says.
 //
-// Hooks for the work flows (uploads, add to store, batch delete):
-//   uploadRequested()                   the toolbar's Upload button.
+// The work flows (uploads, add to store, batch delete) are created with the table (flows()) and
+// wired in connectFlows():
+//   uploadRequested()                   the toolbar's Upload button -> the upload flow's file picker.
 //   deleteRequested()                   the toolbar's Delete button, Backspace/Delete with a selection,
 //                                       "Delete File" in a row menu (the selection is already
-//                                       adjusted to the row); showDeleteConfirmation() is set first.
+//                                       adjusted to the row) -> the delete confirmation.
 //   addToVectorStoreRequested(row, sel) "Add to Vector Store" in an account row's menu; the
-//                                       selection is not changed.
-//   setDropHandler(f)                   files dropped on the list; f says whether the drop is taken.
+//                                       selection is not changed -> the store picker.
+//   drops on the list                   -> the upload flow's handleFileDrop (which says if taken).
 //   setIsUploading(bool)                the toolbar shows "Uploading..." and hides Upload meanwhile.
-//   setCoverCheck(f)                    f() true while a progress overlay covers the table: the
-//                                       table's keys rest then.
 //   selectedFileIds()/setSelectedFileIds(), selectedFileIdsChanged(), isProfileMode(),
 //   sortedFileIds() (the rows as shown).
 class ColumnFileView final : public QWidget
@@ -67,7 +67,7 @@ public:
     void requestDeleteOf(const QString &rowFileId);
     void requestDelete();
     bool showDeleteConfirmation() const;
-    void setShowDeleteConfirmation(bool value);
+    FileBrowserFlows &flows() const;
 
     // Sorting: a click on the current field's title flips the order, on another title makes that
     // field current, ascending.
@@ -80,8 +80,6 @@ public:
     bool isUploading() const;
     void setIsUploading(bool value);
     bool isDropTargetActive() const;
-    void setDropHandler(DropHandler handler);
-    void setCoverCheck(std::function<bool()> isCovered);
 
     // The row menu of a file, built for the current mode; the caller shows it.
     QMenu *createContextMenu(const QString &rowFileId);
@@ -114,6 +112,7 @@ protected:
 private:
     void buildLayout();
     void connectViewModel();
+    void connectFlows();
     void rebuildRows();
     void refreshChrome();
     void refreshLoadMoreRow();
@@ -132,7 +131,6 @@ private:
     bool m_sortAscending = false;
     bool m_isUploading = false;
     bool m_isDropTargetActive = false;
-    bool m_showDeleteConfirmation = false;
     DropHandler m_dropHandler;
     std::function<bool()> m_isCovered;
 
@@ -151,4 +149,5 @@ private:
     LoadingFilesOverlay *m_loadingOverlay = nullptr;
     DropTargetOverlay *m_dropOverlay = nullptr;
     KeyEventModifier *m_keys = nullptr;
+    FileBrowserFlows *m_flows = nullptr;
 };
