@@ -89,11 +89,12 @@ void BatchDeleteFlow::deleteSelectedFiles()
     if (selection.isEmpty() || !canStartDeletion())
         return;
 
-    setIsDeletingFiles(true);
+    // The figures first, so the overlay never shows the previous run's.
     const QStringList ids(selection.cbegin(), selection.cend());
     m_totalFilesToDelete = int(ids.size());
     m_remainingFilesToDelete = m_totalFilesToDelete;
     Q_EMIT progressChanged();
+    setIsDeletingFiles(true);
 
     DeleteTarget target;
     if (m_viewModel.isProfileFilesSelected()) {
