@@ -59,18 +59,7 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
-HttpClient::HttpClient(int poolSize, QObject *parent) : QObject(parent)
-{
-    const int size = std::max(1, poolSize);
-    m_managers.reserve(size);
-    for (int i = 0; i < size; ++i) {
-        auto *manager = new QNetworkAccessManager(this);
-        // Redirects are followed only when they stay as safe as the original request.
-        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-        m_managers.push_back(manager);
-    }
-    m_load.assign(m_managers.size(), 0);
-}
+HttpClient::HttpClient(int poolSize, QObject *parent) : QObject(parent), m_poolSize(std::max(1, poolSize)) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -91,10 +80,19 @@ int HttpClient::inFlight() const
     return m_inFlight;
 }
 
-QNetworkAccessManager *HttpClient::pickManager()
+size_t HttpClient::pickManager()
 {
+    // The least loaded manager, or a new one once every manager has all its connections to a host
+    // busy; managers are made on demand, so a quiet application keeps one.
     const auto least = std::min_element(m_load.begin(), m_load.end());
-    return m_managers[static_cast<size_t>(least - m_load.begin())];
+    if (least != m_load.end() && (*least < connectionsPerManager || static_cast<int>(m_managers.size()) >= m_poolSize))
+        return static_cast<size_t>(least - m_load.begin());
+    auto *manager = new QNetworkAccessManager(this);
+    // Redirects are followed only when they stay as safe as the original request.
+    manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_managers.push_back(manager);
+    m_load.push_back(0);
+    return m_managers.size() - 1;
 }
 
 void HttpClient::start(const QByteArray &method, QNetworkRequest request, const QByteArray &body,
@@ -103,9 +101,8 @@ void HttpClient::start(const QByteArray &method, QNetworkRequest request, const 
     if (request.transferTimeout() == 0)
         request.setTransferTimeout(defaultTransferTimeoutMs);
 
-    QNetworkAccessManager *manager = pickManager();
-    const auto index =
-        static_cast<size_t>(std::find(m_managers.begin(), m_managers.end(), manager) - m_managers.begin());
+    const size_t index = pickManager();
+    QNetworkAccessManager *manager = m_managers[index];
 
     QNetworkReply *reply = nullptr;
     if (device) {

@@ -69,8 +69,12 @@ public:
 private:
     void start(const QByteArray &method, QNetworkRequest request, const QByteArray &body,
                std::unique_ptr<QIODevice> device, const QObject *context, Completion completion);
-    QNetworkAccessManager *pickManager();
+    size_t pickManager();
 
+    // Qt opens at most this many HTTP/1.1 connections per host and manager.
+    static constexpr int connectionsPerManager = 6;
+
+    int m_poolSize = defaultPoolSize;
     std::vector<QNetworkAccessManager *> m_managers;
     std::vector<int> m_load;
     int m_inFlight = 0;

@@ -74,6 +74,13 @@ void ServiceOperations::reloadStoreAfterDeletion(const QString &storeId)
 
 void ServiceOperations::startStoreReload(const QString &storeId)
 {
+    // A store no longer shown is not reloaded: its answer would be dropped anyway, and the request
+    // would empty the table of the store shown now.
+    const std::optional<VectorStore> &selected = m_viewModel.selectedVectorStore();
+    if (!selected || selected->id != storeId) {
+        m_reloads.remove(storeId);
+        return;
+    }
     m_reloads[storeId] = Reload{true, false};
     const bool sent = fetchVectorFiles(storeId, false, [this, storeId] {
         const auto it = m_reloads.find(storeId);

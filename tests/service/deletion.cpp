@@ -18,6 +18,7 @@ private Q_SLOTS:
     void ids_arePercentEncoded();
     void keyAndBaseUrl_areTakenAtTheCall();
     void reloadsAfterManyDeletions_areCoalesced();
+    void storeNoLongerShown_isNotReloaded();
 };
 
 namespace {
@@ -276,6 +277,26 @@ void DeletionTest::reloadsAfterManyDeletions_areCoalesced()
                 .value(QStringLiteral("files"))
                 .toArray()
                 .isEmpty());
+}
+
+void DeletionTest::storeNoLongerShown_isNotReloaded()
+{
+    ServiceFixture f(seed(2));
+    QVERIFY2(f.isReady(), qPrintable(f.errorString()));
+    const ApiProfile profile = f.addProfile(QStringLiteral("Main"), key);
+    f.select(profile);
+    f.selectStore(QStringLiteral("vs_1"), profile);
+    QTRY_VERIFY(!f.vm->isLoadingFiles());
+    f.vm->setSelectedVectorStore(std::nullopt);
+    QVERIFY(f.server.resetRecord());
+    Outcome outcome;
+    f.vm->deleteVectorFile({QStringLiteral("file-0")}, QStringLiteral("vs_1"), recorder(outcome));
+    QTRY_COMPARE(outcome.calls, 1);
+    QVERIFY(outcome.ok);
+    QTRY_COMPARE(f.server.stats().value(QStringLiteral("in_flight")).toInt(), 0);
+    QCOMPARE(f.requests().size(), 1);
+    QCOMPARE(f.requests().first().method, QStringLiteral("DELETE"));
+    QCOMPARE(f.vm->files().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(DeletionTest)

@@ -159,6 +159,7 @@ void HttpClientTest::deletions_carryManyRequestsAtOnce()
     QTRY_COMPARE_WITH_TIMEOUT(succeeded + failed, 200, 60000);
     QCOMPARE(failed, 0);
     const int maxInFlight = f.server.stats().value(QStringLiteral("max_in_flight")).toInt();
+    qInfo("deletions in flight at once: %d", maxInFlight);
     QVERIFY2(maxInFlight >= 150, qPrintable(QStringLiteral("max in flight: %1").arg(maxInFlight)));
     QVERIFY(f.server.accountState(key).value(QStringLiteral("files")).toArray().isEmpty());
 }
