@@ -14,6 +14,8 @@ private Q_SLOTS:
     void storeFiles_nextPageAppendsAndAddsToPolling();
     void storeFiles_loadMoreWithoutCursorMergesWithoutDuplicates();
     void storeFiles_answerForAnEarlierStoreIsDropped();
+    void storeFiles_outdatedAnswerLeavesTheNewerRequestsFlag();
+    void profileFiles_onlyTheNewestAnswerApplies();
     void storeFiles_idsArePercentEncoded();
     void storeFiles_faults_data();
     void storeFiles_faults();
@@ -232,6 +234,45 @@ void FileListingsTest::storeFiles_answerForAnEarlierStoreIsDropped()
     QVERIFY(!f.vm->isLoadingFiles());
     QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Loaded ")),
              QStringList(QStringLiteral("DEBUG: Loaded 1 files. Has more: false")));
+}
+
+void FileListingsTest::storeFiles_outdatedAnswerLeavesTheNewerRequestsFlag()
+{
+    ServiceFixture f(seed(3));
+    QVERIFY2(f.isReady(), qPrintable(f.errorString()));
+    const ApiProfile profile = f.addProfile(QStringLiteral("Main"), key);
+    f.select(profile);
+    // The newer request is the slow one here, so the outdated answer arrives first.
+    QVERIFY(f.server.setFaults(
+        QJsonObject{{QStringLiteral("rules"),
+                     QJsonArray{QJsonObject{{QStringLiteral("path"), QStringLiteral("/v1/vector_stores/vs_2/files")},
+                                            {QStringLiteral("latency_ms"), 3000}}}}}));
+    LogCapture log;
+    f.selectStore(QStringLiteral("vs_1"), profile);
+    f.selectStore(QStringLiteral("vs_2"), profile);
+    QTRY_VERIFY(log.lines().contains(QStringLiteral("DEBUG: Ignoring outdated vector files answer for store vs_1")));
+    QVERIFY(f.vm->isLoadingFiles());
+    QVERIFY(f.vm->files().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.vm->isLoadingFiles(), 10000);
+    QCOMPARE(fileIds(f.vm->files()), QStringList(QStringLiteral("file-000")));
+}
+
+void FileListingsTest::profileFiles_onlyTheNewestAnswerApplies()
+{
+    ServiceFixture f(seed(2));
+    QVERIFY2(f.isReady(), qPrintable(f.errorString()));
+    const ApiProfile profile = f.addProfile(QStringLiteral("Main"), key);
+    f.select(profile);
+    QVERIFY(f.server.setFaults(QJsonObject{{QStringLiteral("latency_ms"), 200}}));
+    LogCapture log;
+    f.vm->fetchProfileFiles(profile.id, false);
+    f.vm->fetchProfileFiles(profile.id, false);
+    QTRY_COMPARE(f.server.stats().value(QStringLiteral("answered")).toInt(), 2);
+    QTRY_VERIFY(!f.vm->isLoadingProfileFiles());
+    QTRY_COMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Ignoring outdated profile files answer")),
+                 QStringList(QStringLiteral("DEBUG: Ignoring outdated profile files answer for profile Main")));
+    QCOMPARE(f.vm->profileFiles().size(), 2);
+    QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Loaded ")).size(), 1);
 }
 
 void FileListingsTest::storeFiles_idsArePercentEncoded()
