@@ -61,7 +61,17 @@ QByteArray HttpResponse::header(const QByteArray &name) const
 
 HttpClient::HttpClient(int poolSize, QObject *parent) : QObject(parent), m_poolSize(std::max(1, poolSize)) {}
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient()
+{
+    // Requests still running end here without a word: their receivers may be half torn down.
+    for (QNetworkAccessManager *manager : m_managers) {
+        const QList<QNetworkReply *> replies = manager->findChildren<QNetworkReply *>();
+        for (QNetworkReply *reply : replies) {
+            reply->disconnect();
+            reply->abort();
+        }
+    }
+}
 
 void HttpClient::send(const QByteArray &method, QNetworkRequest request, const QByteArray &body, const QObject *context,
                       Completion completion)

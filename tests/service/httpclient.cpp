@@ -19,6 +19,7 @@ private Q_SLOTS:
     void answers_data();
     void answers();
     void deletions_carryManyRequestsAtOnce();
+    void viewModelDestroyedWhileRequestsWait_isQuiet();
 };
 
 namespace {
@@ -162,6 +163,31 @@ void HttpClientTest::deletions_carryManyRequestsAtOnce()
     qInfo("deletions in flight at once: %d", maxInFlight);
     QVERIFY2(maxInFlight >= 150, qPrintable(QStringLiteral("max in flight: %1").arg(maxInFlight)));
     QVERIFY(f.server.accountState(key).value(QStringLiteral("files")).toArray().isEmpty());
+}
+
+void HttpClientTest::viewModelDestroyedWhileRequestsWait_isQuiet()
+{
+    ServiceFixture f(seedWithFiles(3));
+    QVERIFY2(f.isReady(), qPrintable(f.errorString()));
+    const ApiProfile profile = f.addProfile(QStringLiteral("Main"), key);
+    f.select(profile);
+    QVERIFY(f.server.setFaults(QJsonObject{{QStringLiteral("latency_ms"), 300}}));
+    const QString fileId = f.server.accountState(key)
+                               .value(QStringLiteral("files"))
+                               .toArray()
+                               .first()
+                               .toObject()
+                               .value(QStringLiteral("id"))
+                               .toString();
+    int completions = 0;
+    f.vm->fetchProfileFiles(profile.id, false);
+    f.vm->fetchVectorStores(profile.id);
+    f.vm->deleteProfileFile({fileId}, [&](bool) { ++completions; });
+    QTRY_COMPARE(f.server.stats().value(QStringLiteral("requests")).toInt(), 3);
+    f.vm.reset();
+    QTRY_COMPARE(f.server.stats().value(QStringLiteral("in_flight")).toInt(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(completions, 0);
 }
 
 QTEST_GUILESS_MAIN(HttpClientTest)
