@@ -176,10 +176,12 @@ void LoginView::buildLayout()
     m_primary =
         new QPushButton(m_isCreatingNewProfile ? QStringLiteral("Add Profile") : QStringLiteral("Save Changes"), this);
     m_primary->setDefault(true);
-    QPalette primaryPalette = m_primary->palette();
-    primaryPalette.setColor(QPalette::Button, WindowStyle::accent());
-    primaryPalette.setColor(QPalette::ButtonText, Qt::white);
-    m_primary->setPalette(primaryPalette);
+    // The prominent button: white on the accent, like the platform's default button.
+    m_primary->setStyleSheet(
+        QStringLiteral("QPushButton { background: #0a84ff; color: white; border: 1px solid #0a6fd6; border-radius: 5px;"
+                       " padding: 4px 14px; min-height: 20px; }"
+                       "QPushButton:pressed { background: #0a6fd6; }"
+                       "QPushButton:focus { border: 2px solid #7fbaff; }"));
     buttons->addWidget(m_primary);
     column->addLayout(buttons);
 

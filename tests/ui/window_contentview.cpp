@@ -1,0 +1,200 @@
+// The main window's content: which detail the pane shows, its overlay, and the profile editor sheet
+// presented and dismissed through the sidebar's controls.
+
+#include "ServiceFixture.h"
+#include "model/Branding.h"
+#include "ui/browser/ColumnFileView.h"
+#include "ui/window/ContentView.h"
+#include "ui/window/LoadingOverlay.h"
+#include "ui/window/LoginSheetState.h"
+#include "ui/window/LoginView.h"
+#include "ui/window/ProfileMenuButton.h"
+#include "ui/window/ProfileSidebarView.h"
+#include "ui/window/WindowTitleManager.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString key = QStringLiteral("sk-content");
+
+VectorStore storeOf(const ApiProfile &profile, const QString &id, const QString &name)
+{
+    VectorStore store;
+    store.id = id;
+    store.name = name;
+    store.profileId = profile.id;
+    store.profileName = profile.name;
+    return store;
+}
+
+} // namespace
+
+class WindowContentViewTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QAccessible::setActive(true); }
+
+    void detailPane_chosenInOrder_data();
+    void detailPane_chosenInOrder();
+    void profileFilesOverlay_onlyWhileLoadingAccountFiles();
+    void detailChanges_reapplyTagline();
+    void editorSheet_opensInRequestedModeAndCountsDismissals();
+    void editorClosing_refreshesSidebarName();
+};
+
+void WindowContentViewTest::detailPane_chosenInOrder_data()
+{
+    QTest::addColumn<bool>("profileFiles");
+    QTest::addColumn<bool>("store");
+    QTest::addColumn<int>("detail");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("nothing selected") << false << false << int(ContentView::Detail::Empty) << QString();
+    QTest::newRow("a store") << false << true << int(ContentView::Detail::StoreFiles) << QStringLiteral("Docs");
+    QTest::newRow("account files") << true << false << int(ContentView::Detail::ProfileFiles)
+                                   << QStringLiteral("Profile Files");
+    // The account's files win over a store still held.
+    QTest::newRow("account files and a store")
+        << true << true << int(ContentView::Detail::ProfileFiles) << QStringLiteral("Profile Files");
+}
+
+void WindowContentViewTest::detailPane_chosenInOrder()
+{
+    QFETCH(bool, profileFiles);
+    QFETCH(bool, store);
+    QFETCH(int, detail);
+    QFETCH(QString, title);
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), key);
+    fixture.select(profile);
+    ContentView view(*fixture.vm, WindowTitleManager::instance());
+    view.resize(1000, 600);
+    view.show();
+
+    if (store)
+        fixture.vm->setSelectedVectorStore(storeOf(profile, QStringLiteral("vs_1"), QStringLiteral("Docs")));
+    fixture.vm->setIsProfileFilesSelected(profileFiles);
+    QCOMPARE(int(view.detail()), detail);
+    QCOMPARE(view.paneTitle(), title);
+    QCOMPARE(view.emptyState()->isVisible(), detail == int(ContentView::Detail::Empty));
+    QCOMPARE(view.fileView()->isVisible(), detail != int(ContentView::Detail::Empty));
+}
+
+void WindowContentViewTest::profileFilesOverlay_onlyWhileLoadingAccountFiles()
+{
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), key);
+    fixture.select(profile);
+    ContentView view(*fixture.vm, WindowTitleManager::instance());
+    view.resize(1000, 600);
+    view.show();
+
+    fixture.vm->setIsLoadingProfileFiles(true);
+    QVERIFY(!view.profileFilesOverlay()->isVisible());
+    fixture.vm->setIsProfileFilesSelected(true);
+    QVERIFY(view.profileFilesOverlay()->isVisible());
+    QCOMPARE(view.profileFilesOverlay()->caption(), QStringLiteral("Loading files..."));
+    QCOMPARE(QAccessible::queryAccessibleInterface(view.profileFilesOverlay())->text(QAccessible::Name),
+             QStringLiteral("Loading files..."));
+    fixture.vm->setIsLoadingProfileFiles(false);
+    QVERIFY(!view.profileFilesOverlay()->isVisible());
+}
+
+void WindowContentViewTest::detailChanges_reapplyTagline()
+{
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), key);
+    fixture.select(profile);
+    QWidget window;
+    WindowTitleManager::instance().setWindow(&window);
+    ContentView view(*fixture.vm, WindowTitleManager::instance(), &window);
+    QSignalSpy applied(&WindowTitleManager::instance(), &WindowTitleManager::currentTitleChanged);
+
+    window.setWindowTitle(QStringLiteral("changed"));
+    fixture.vm->setSelectedVectorStore(storeOf(profile, QStringLiteral("vs_1"), QStringLiteral("Docs")));
+    QCOMPARE(window.windowTitle(), Branding::tagline());
+    QCOMPARE(applied.size(), 1);
+    // Another store while a store is shown.
+    fixture.vm->setSelectedVectorStore(storeOf(profile, QStringLiteral("vs_2"), QStringLiteral("Notes")));
+    QCOMPARE(applied.size(), 2);
+    QCOMPARE(view.paneTitle(), QStringLiteral("Notes"));
+    fixture.vm->setIsProfileFilesSelected(true);
+    QCOMPARE(applied.size(), 3);
+    fixture.vm->setSelectedVectorStore(std::nullopt);
+    fixture.vm->setIsProfileFilesSelected(false);
+    QCOMPARE(view.detail(), ContentView::Detail::Empty);
+    QCOMPARE(applied.size(), 4);
+    QCOMPARE(window.windowTitle(), Branding::tagline());
+    WindowTitleManager::instance().setWindow(nullptr);
+}
+
+void WindowContentViewTest::editorSheet_opensInRequestedModeAndCountsDismissals()
+{
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    fixture.select(fixture.addProfile(QStringLiteral("Work"), key));
+    ContentView view(*fixture.vm, WindowTitleManager::instance());
+    view.show();
+    LoginSheetState &sheet = view.sheetState();
+
+    // "Add Profile" from the menu opens a new-profile editor.
+    for (QAction *action : view.sidebar()->profileMenu()->actions()) {
+        if (action->text() == QStringLiteral("Add Profile"))
+            action->trigger();
+    }
+    QVERIFY(sheet.showingLoginSheet());
+    QVERIFY(view.loginView());
+    QVERIFY(view.loginView()->isCreatingNewProfile());
+    QCOMPARE(view.loginView()->windowModality(), Qt::WindowModal);
+    QTRY_VERIFY(view.loginView()->isVisible());
+
+    // Escape closes it: the dismiss step counts and returns to edit mode.
+    QTest::keyClick(view.loginView(), Qt::Key_Escape);
+    QVERIFY(!sheet.showingLoginSheet());
+    QCOMPARE(sheet.sheetDismissCount(), 1);
+    QVERIFY(!sheet.isCreatingNewProfile());
+    QTRY_VERIFY(!view.loginView());
+
+    // The gear opens the editor on the selected profile.
+    QTest::mouseClick(view.sidebar()->editButton(), Qt::LeftButton);
+    QVERIFY(view.loginView());
+    QVERIFY(!view.loginView()->isCreatingNewProfile());
+    QCOMPARE(view.loginView()->profileName(), QStringLiteral("Work"));
+    view.loginView()->cancelButton()->click();
+    QCOMPARE(sheet.sheetDismissCount(), 2);
+}
+
+void WindowContentViewTest::editorClosing_refreshesSidebarName()
+{
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), key);
+    fixture.select(profile);
+    ContentView view(*fixture.vm, WindowTitleManager::instance());
+    view.show();
+    QCOMPARE(view.sidebar()->selectedProfile(), QStringLiteral("Work"));
+
+    QTest::mouseClick(view.sidebar()->editButton(), Qt::LeftButton);
+    LoginView *editor = view.loginView();
+    QVERIFY(editor);
+    editor->profileNameField()->setText(QStringLiteral("Renamed"));
+    editor->primaryButton()->click();
+    QCOMPARE(view.sheetState().sheetDismissCount(), 1);
+    QCOMPARE(fixture.vm->profiles().first().name, QStringLiteral("Renamed"));
+    QCOMPARE(view.sidebar()->profileMenuButton()->displayedText(), QStringLiteral("Renamed"));
+}
+
+QTEST_MAIN(WindowContentViewTest)
+#include "window_contentview.moc"
