@@ -156,10 +156,15 @@ void FlowsDeleteTest::deleteSelectedFiles_sendsBatchesOf200AndReportsEvery50()
     FlowProgressOverlay &overlay = bench.flows->progressOverlay();
     QList<int> remaining;
     QStringList overlayTexts;
+    const auto recordOverlay = [&] {
+        if (!overlay.isHidden() && (overlayTexts.isEmpty() || overlayTexts.last() != overlay.progressLabel()->text()))
+            overlayTexts.append(overlay.progressLabel()->text());
+    };
     connect(&flow, &BatchDeleteFlow::progressChanged, &flow, [&] {
         remaining.append(flow.remainingFilesToDelete());
-        overlayTexts.append(overlay.progressLabel()->text());
+        recordOverlay();
     });
+    connect(&flow, &BatchDeleteFlow::isDeletingFilesChanged, &flow, recordOverlay);
     QList<int> processedAtBatch;
     QSignalSpy cleared(&flow, &BatchDeleteFlow::clearSelectionRequested);
     QSignalSpy ended(&flow, &BatchDeleteFlow::runEnded);
