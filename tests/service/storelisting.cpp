@@ -12,6 +12,7 @@ class StoreListingTest final : public QObject
 private Q_SLOTS:
     void listing_usesTheListedProfilesKeyAndBaseUrl();
     void listing_followsEveryPageAndAppendsOnce();
+    void failureOnALaterPage_appendsNothing();
     void emptyList_isNoError();
     void faults_data();
     void faults();
@@ -121,6 +122,27 @@ void StoreListingTest::listing_followsEveryPageAndAppendsOnce()
     QCOMPARE(loading.size(), 2);
     QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Successfully fetched")),
              QStringList(QStringLiteral("DEBUG: Successfully fetched 45 stores for profile Many")));
+}
+
+void StoreListingTest::failureOnALaterPage_appendsNothing()
+{
+    const QJsonObject generated{{QStringLiteral("key"), QStringLiteral("sk-many")},
+                                {QStringLiteral("generate"), QJsonObject{{QStringLiteral("vector_stores"), 30}}}};
+    ServiceFixture f(QJsonObject{{QStringLiteral("accounts"), QJsonArray{generated}}});
+    QVERIFY2(f.isReady(), qPrintable(f.errorString()));
+    const ApiProfile profile = f.addProfile(QStringLiteral("Many"), QStringLiteral("sk-many"));
+    QVERIFY(f.server.setFaults(QJsonObject{
+        {QStringLiteral("rules"), QJsonArray{QJsonObject{{QStringLiteral("path"), QStringLiteral("/v1/vector_stores")},
+                                                         {QStringLiteral("fault"), QStringLiteral("status")},
+                                                         {QStringLiteral("skip"), 1}}}}}));
+    LogCapture log;
+    f.vm->fetchVectorStores(profile.id);
+    QTRY_VERIFY(!f.vm->isLoadingStores());
+    QCOMPARE(f.requests().size(), 2);
+    QVERIFY(f.vm->vectorStores().isEmpty());
+    QVERIFY(f.vm->error().has_value());
+    QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Error decoding stores for profile Many: ")).size(), 1);
+    QVERIFY(log.linesStartingWith(QStringLiteral("DEBUG: Successfully fetched")).isEmpty());
 }
 
 void StoreListingTest::emptyList_isNoError()
