@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -133,12 +134,14 @@ void AppScreenshotsTest::windows_renderWithoutClippedText()
     QCOMPARE(clippedLabels(&window), QStringList());
     QVERIFY(save(&window, QStringLiteral("main-with-stores.png")));
 
-    // The profile editor over it.
+    // The profile editor over it, with a second profile so that it offers to delete.
+    vm.setProfiles({profile, ApiProfile::create(QStringLiteral("Staging"), QStringLiteral("sk-other"), QString())});
     QTest::mouseClick(sidebar->editButton(), Qt::LeftButton);
     QTRY_VERIFY(content->loginView());
     LoginView *editor = content->loginView();
     QVERIFY(QTest::qWaitForWindowExposed(editor));
     QCOMPARE(editor->size(), QSize(LoginView::sheetWidth, LoginView::sheetHeight));
+    QVERIFY(editor->deleteButton()->isVisible());
     QCOMPARE(clippedLabels(editor), QStringList());
     QVERIFY(save(editor, QStringLiteral("profile-editor.png")));
     editor->reject();
