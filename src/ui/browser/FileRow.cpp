@@ -1,12 +1,17 @@
 #include "ui/browser/FileRow.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
 
 QString composed(const QString &text)
 {
-    // Most service strings are already composed; keep the shared original then.
+    // Text below U+0300 holds no combining marks and is composed already; most service strings
+    // are such, and they keep the shared original.
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; });
+    if (plain)
+        return text;
     QString key = text.normalized(QString::NormalizationForm_C);
     if (key == text)
         return text;
