@@ -291,9 +291,13 @@ void WindowSidebarTest::allFilesThenStore_movesHighlight()
     QVERIFY(sidebar.allFilesRow()->isHighlighted());
     QVERIFY(!docs->isHighlighted());
     // Choosing "All Files" lists the account's files.
-    QTRY_VERIFY(std::any_of(fixture.requests().cbegin(), fixture.requests().cend(), [](const TestServer::Request &r) {
-        return r.method == QStringLiteral("GET") && r.path == QStringLiteral("/v1/files");
-    }));
+    const auto listedAccountFiles = [&fixture] {
+        const QList<TestServer::Request> sent = fixture.requests();
+        return std::any_of(sent.cbegin(), sent.cend(), [](const TestServer::Request &r) {
+            return r.method == QStringLiteral("GET") && r.path == QStringLiteral("/v1/files");
+        });
+    };
+    QTRY_VERIFY(listedAccountFiles());
 
     // A store still held by the view model is not highlighted while "All Files" is.
     fixture.vm->setSelectedVectorStore(fixture.vm->vectorStores().first());
