@@ -1,6 +1,8 @@
 #include "ui/browser/FileSorter.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -24,7 +26,17 @@ int FileSorter::compareCodePoints(const QString &a, const QString &b)
     const qsizetype common = std::min(a.size(), b.size());
     const char16_t *pa = reinterpret_cast<const char16_t *>(a.constData());
     const char16_t *pb = reinterpret_cast<const char16_t *>(b.constData());
-    for (qsizetype i = 0; i < common; ++i) {
+    // Skip the common prefix four units at a time; names often share long beginnings.
+    qsizetype i = 0;
+    for (; i + 4 <= common; i += 4) {
+        std::uint64_t wa;
+        std::uint64_t wb;
+        std::memcpy(&wa, pa + i, sizeof wa);
+        std::memcpy(&wb, pb + i, sizeof wb);
+        if (wa != wb)
+            break;
+    }
+    for (; i < common; ++i) {
         if (pa[i] != pb[i]) {
             const char32_t ra = codePointRank(pa[i]);
             const char32_t rb = codePointRank(pb[i]);
