@@ -52,7 +52,13 @@ def run_measured(argv, *, env=None, marker=None, timeout=900, log_path=None):
     """
     result_file = tempfile.NamedTemporaryFile(prefix="bench-result-", suffix=".json", delete=False)
     result_file.close()
-    argv = [a.replace("{result}", result_file.name) for a in argv]
+    peak_file = tempfile.NamedTemporaryFile(prefix="bench-peak-", delete=False)
+    peak_file.close()
+    # GNU time starts the command and reports its peak resident set. Reading ru_maxrss of a child
+    # of this script would count this script's own memory: the kernel carries the peak of the
+    # forked copy across exec, which hides any program smaller than the runner.
+    argv = ["/usr/bin/time", "-f", "%M", "-o", peak_file.name, "--",
+            *[a.replace("{result}", result_file.name) for a in argv]]
     stderr = open(log_path, "ab") if log_path else subprocess.DEVNULL
     started = time.perf_counter()
     proc = subprocess.Popen(
@@ -85,9 +91,17 @@ def run_measured(argv, *, env=None, marker=None, timeout=900, log_path=None):
                 if line.decode("utf-8", "replace").startswith(marker):
                     wall = time.perf_counter() - started
                     break
-        # os.kill rather than Popen's helpers: those reap the child, and wait4 below must do that
-        # to read its figures. An exited, unreaped child takes the signal harmlessly.
-        os.kill(proc.pid, signal.SIGTERM)
+        # The signal goes to the measured program, GNU time's only child; a program that has
+        # already exited has no entry left and needs none.
+        try:
+            children = Path(f"/proc/{proc.pid}/task/{proc.pid}/children").read_text().split()
+        except OSError:
+            children = []
+        for child in children:
+            try:
+                os.kill(int(child), signal.SIGTERM)
+            except ProcessLookupError:
+                pass
         # Drain what is left so the child never blocks on a full pipe while it quits.
         while True:
             ready, _, _ = select.select([proc.stdout], [], [], 10)
@@ -109,11 +123,14 @@ def run_measured(argv, *, env=None, marker=None, timeout=900, log_path=None):
         text = Path(result_file.name).read_text().strip()
         if text:
             record = json.loads(text)
+        peak_lines = Path(peak_file.name).read_text().split()
+        peak_kib = int(peak_lines[-1]) if peak_lines and peak_lines[-1].isdigit() else float("nan")
     finally:
         os.unlink(result_file.name)
+        os.unlink(peak_file.name)
     return Sample(
         wall=wall if wall is not None else float("nan"),
-        maxrss_kib=usage.ru_maxrss,
+        maxrss_kib=peak_kib,
         cpu=usage.ru_utime + usage.ru_stime,
         status=proc.returncode,
         record=record,
