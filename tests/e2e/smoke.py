@@ -142,7 +142,7 @@ def main():
 
         time.sleep(1.0)  # let the sidebar paint the stores before the screenshot
         shot = os.path.join(args.out, "e2e-main-window.png")
-        subprocess.run(["import", "-window", "root", shot], env=env, check=False, capture_output=True)
+        subprocess.run(["import", "-window", windows[0], shot], env=env, check=False, capture_output=True)
         print("screenshot: " + shot, flush=True)
 
         app.send_signal(signal.SIGTERM)
