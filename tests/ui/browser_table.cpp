@@ -3,6 +3,7 @@
 #include "model/ViewModel.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/ColumnHeadersView.h"
+#include "ui/browser/DropTargetOverlay.h"
 #include "ui/browser/EmptyFilesView.h"
 #include "ui/browser/FileListView.h"
 #include "ui/browser/FileTableModel.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -88,6 +90,7 @@ private Q_SLOTS:
     void viewChange_clearsSelectionAndAnchor();
     void rows_showFormattedCells();
     void accessibility_exposesRowsAndHeaders();
+    void dragOverList_showsDropOverlay();
 
 private:
     void showWindow();
@@ -609,6 +612,33 @@ void BrowserTable::accessibility_exposesRowsAndHeaders()
     QCOMPARE(header->text(QAccessible::Description), QStringLiteral("Sorted descending"));
     QAccessibleInterface *upload = QAccessible::queryAccessibleInterface(m_table->toolbar()->deleteButton());
     QCOMPARE(upload->text(QAccessible::Name), QStringLiteral("Delete"));
+}
+
+void BrowserTable::dragOverList_showsDropOverlay()
+{
+    setStoreFiles({vectorFile("v1", "completed", 1, 1)});
+    showWindow();
+    QWidget *listArea = m_table->dropOverlay()->parentWidget();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
+    QDragEnterEvent enter(listArea->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(listArea, &enter);
+    QVERIFY(enter.isAccepted());
+    QVERIFY(m_table->isDropTargetActive());
+    QVERIFY(m_table->dropOverlay()->isVisible());
+    QCOMPARE(m_table->dropOverlay()->geometry(), listArea->rect());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(listArea, &leave);
+    QVERIFY(!m_table->isDropTargetActive());
+    QVERIFY(!m_table->dropOverlay()->isVisible());
+
+    // A drag without files is not a drop target.
+    QMimeData text;
+    text.setText(QStringLiteral("plain"));
+    QDragEnterEvent textEnter(listArea->rect().center(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    textEnter.ignore();
+    QApplication::sendEvent(listArea, &textEnter);
+    QVERIFY(!m_table->isDropTargetActive());
 }
 
 QTEST_MAIN(BrowserTable)
