@@ -71,6 +71,8 @@ private Q_SLOTS:
     void deleteConfirmation_cancelKeepsDeleteRemoves();
     void cancel_restoresSelectedProfilesKeyAndBaseUrl();
     void profileWithoutKey_asksForIt();
+    void secretStoreUnavailable_showsNotice_data();
+    void secretStoreUnavailable_showsNotice();
     void connectionTest_showsOutcome_data();
     void connectionTest_showsOutcome();
     void connectionTest_refusedConnection();
@@ -335,6 +337,38 @@ void WindowLoginViewTest::profileWithoutKey_asksForIt()
     QTest::keyClicks(view->apiKeyField(), goodKey);
     QVERIFY(!view->noticeLabel()->isVisible());
     QVERIFY(view->testButton()->isEnabled());
+}
+
+void WindowLoginViewTest::secretStoreUnavailable_showsNotice_data()
+{
+    QTest::addColumn<bool>("available");
+    QTest::newRow("keys can be saved") << true;
+    QTest::newRow("no secret store") << false;
+}
+
+void WindowLoginViewTest::secretStoreUnavailable_showsNotice()
+{
+    QFETCH(bool, available);
+    ProfileTestEnvironment env;
+    ViewModelConfig config = env.config();
+    // No time at all for an answer: the first call finds the store unavailable.
+    if (!available)
+        config.secretStoreTimeLimitMs = 0;
+    ViewModel vm(config);
+    QCOMPARE(vm.isSecretStoreAvailable(), available);
+    auto view = openEditor(vm, true);
+    QCOMPARE(view->noticeLabel()->isVisible(), !available);
+    if (!available) {
+        QCOMPARE(view->noticeLabel()->text(),
+                 QStringLiteral("Keys cannot be saved on this system; they are kept until Quenfold quits."));
+        QCOMPARE(QAccessible::queryAccessibleInterface(view->noticeLabel())->text(QAccessible::Name),
+                 view->noticeLabel()->text());
+    }
+    // Saving still works, for the session.
+    typeInto(view->apiKeyField(), goodKey);
+    QTest::mouseClick(view->primaryButton(), Qt::LeftButton);
+    QCOMPARE(vm.profiles().size(), 1);
+    QCOMPARE(vm.apiKey(), goodKey);
 }
 
 void WindowLoginViewTest::connectionTest_showsOutcome_data()
