@@ -41,7 +41,7 @@ PROFILE = "Access Profile"
 ALL_FILES = ["alpha-notes.txt", "beta-report.pdf", "gamma-table.csv"]
 STORE_A = ("vs_a11y_alpha", "Alpha Store")
 STORE_B = ("vs_a11y_beta", "Beta Store")
-STORE_A_FILES = ["beta-report.pdf"]
+STORE_A_FILES = ["beta-report.pdf"]  # a store's rows are named by file id: its listing carries no file names
 
 
 def fail(message):
@@ -79,7 +79,8 @@ def find_bus_launcher():
     return found
 
 
-def wait_for(predicate, timeout, what):
+def wait_for(predicate, timeout, what, seen=None):
+    """Polls until predicate() is truthy. seen() describes the state on failure."""
     deadline = time.monotonic() + timeout
     last = None
     while time.monotonic() < deadline:
@@ -91,7 +92,13 @@ def wait_for(predicate, timeout, what):
         if value:
             return value
         time.sleep(0.25)
-    fail("timed out waiting for " + what + ("" if last is None else " (last error: %r)" % last))
+    details = "" if last is None else " (last error: %r)" % last
+    if seen is not None:
+        try:
+            details += " (last seen: %r)" % (seen(),)
+        except Exception as error:
+            details += " (could not read the state: %r)" % error
+    fail("timed out waiting for " + what + details)
 
 
 class Tree:
@@ -180,7 +187,8 @@ def main():
 
     files = [{"id": "file-a11y-%d" % index, "filename": name, "bytes": 1000 * (index + 1), "purpose": "assistants",
               "created_at": 1796083200 + index * 86400} for index, name in enumerate(ALL_FILES)]
-    store_a_entries = [{"file_id": files[ALL_FILES.index(name)]["id"], "status": "completed"} for name in STORE_A_FILES]
+    store_a_ids = [files[ALL_FILES.index(name)]["id"] for name in STORE_A_FILES]
+    store_a_entries = [{"file_id": file_id, "status": "completed"} for file_id in store_a_ids]
     seed = {"accounts": [{"key": KEY, "files": files,
                           "vector_stores": [{"id": STORE_A[0], "name": STORE_A[1], "created_at": 1796083300,
                                              "files": store_a_entries},
@@ -249,7 +257,7 @@ def main():
         # "All Files" pressed through the action interface shows the profile's files.
         press(pyatspi, tree.find(pyatspi.ROLE_PUSH_BUTTON, "All Files"))
         names = wait_for(lambda: (lambda found: found if found and sorted(found) == sorted(ALL_FILES) else None)(
-            file_names(pyatspi, tree)), 30, "the profile's files in the table")
+            file_names(pyatspi, tree)), 30, "the profile's files in the table", lambda: file_names(pyatspi, tree))
         print("All Files rows: %r" % names, flush=True)
         if not tree.find(pyatspi.ROLE_PUSH_BUTTON, "All Files").getState().contains(pyatspi.STATE_CHECKED):
             fail("\"All Files\" is not read as the current entry after it was pressed")
@@ -266,9 +274,16 @@ def main():
 
         # A store row pressed the same way shows that store's files instead.
         press(pyatspi, tree.find(pyatspi.ROLE_PUSH_BUTTON, STORE_A[1]))
-        names = wait_for(lambda: (lambda found: found if found is not None and sorted(found) == sorted(STORE_A_FILES)
-                                  else None)(file_names(pyatspi, tree)), 30, "the store's files in the table")
+        names = wait_for(lambda: (lambda found: found if found is not None and sorted(found) == sorted(store_a_ids)
+                                  else None)(file_names(pyatspi, tree)), 30, "the store's files in the table",
+                         lambda: file_names(pyatspi, tree))
         print("%s rows: %r" % (STORE_A[1], names), flush=True)
+        store_rows_read = table_rows(pyatspi, tree.find_all(pyatspi.ROLE_TABLE, "Files")[0])
+        print("%s cells: %r" % (STORE_A[1], store_rows_read), flush=True)
+        # In a store the columns are name, created, status and size.
+        for cells in store_rows_read:
+            if cells[2] != "completed" or not cells[1] or not cells[3]:
+                fail("the cells of store file %r read %r" % (cells[0], cells))
         tree.find(pyatspi.ROLE_PUSH_BUTTON, "STATUS")
         if tree.find_all(pyatspi.ROLE_PUSH_BUTTON, "PURPOSE"):
             fail("the PURPOSE header is still shown for a store")
@@ -280,7 +295,7 @@ def main():
         # And back: the table follows the sidebar both ways.
         press(pyatspi, tree.find(pyatspi.ROLE_PUSH_BUTTON, "All Files"))
         wait_for(lambda: (lambda found: found is not None and sorted(found) == sorted(ALL_FILES))(
-            file_names(pyatspi, tree)), 30, "the profile's files again")
+            file_names(pyatspi, tree)), 30, "the profile's files again", lambda: file_names(pyatspi, tree))
 
         if any(KEY in line for line in output):
             fail("the API key appeared in the log")
