@@ -8,6 +8,7 @@
 #include "ui/browser/flows/FlowDialogHooks.h"
 #include "ui/browser/flows/FlowProgressOverlay.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void cancelDeletion_drainsTheBatchInFlight();
     void deleteSelectedFiles_allFailing_keepsSelectionAndSkipsReload();
     void deleteSelectedFiles_storeDeselectedWhileConfirming_sendsNothing();
+    void overlay_isReadableAndEscapeCancels();
 };
 
 void FlowsDeleteTest::confirmation_data()
@@ -405,6 +407,45 @@ void FlowsDeleteTest::deleteSelectedFiles_storeDeselectedWhileConfirming_sendsNo
     QVERIFY(!flow.currentRun());
     QVERIFY(log.linesStartingWith(QStringLiteral("DEBUG: Starting deletion")).isEmpty());
     QVERIFY(bench.requestsWithMethod(QStringLiteral("DELETE")).isEmpty());
+}
+
+void FlowsDeleteTest::overlay_isReadableAndEscapeCancels()
+{
+    FlowsBench bench(generatedAccountSeed(300));
+    QVERIFY2(bench.waitUntilReady(), qPrintable(bench.fixture.errorString()));
+    QVERIFY(bench.fixture.server.setFaults(latency(150, 50)));
+    bench.fixture.vm->setIsProfileFilesSelected(true);
+    const QStringList all = bench.accountFileIds();
+    bench.selection = QSet<QString>(all.cbegin(), all.cend());
+    auto *beneath = new QPushButton(QStringLiteral("Beneath"), &bench.host);
+    beneath->setGeometry(10, 10, 100, 30);
+    bench.host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bench.host));
+
+    BatchDeleteFlow &flow = bench.flows->batchDelete();
+    FlowProgressOverlay &overlay = bench.flows->progressOverlay();
+    QSignalSpy ended(&flow, &BatchDeleteFlow::runEnded);
+    flow.deleteSelectedFiles();
+    QVERIFY(!overlay.isHidden());
+    QCOMPARE(overlay.geometry(), bench.host.rect());
+
+    QAccessibleInterface *cancel = QAccessible::queryAccessibleInterface(overlay.cancelButton());
+    QVERIFY(cancel);
+    QCOMPARE(cancel->role(), QAccessible::Button);
+    QCOMPARE(cancel->text(QAccessible::Name), QStringLiteral("Cancel"));
+    QAccessibleInterface *text = QAccessible::queryAccessibleInterface(overlay.progressLabel());
+    QCOMPARE(text->text(QAccessible::Name), QStringLiteral("Deleting 300 of 300 files..."));
+
+    // Keys stay on the veil: Tab does not reach the button beneath it, Escape cancels.
+    QTRY_VERIFY(overlay.cancelButton()->hasFocus());
+    QTest::keyClick(overlay.cancelButton(), Qt::Key_Tab);
+    QVERIFY(!beneath->hasFocus());
+    QVERIFY(overlay.cancelButton()->hasFocus());
+    QTest::keyClick(overlay.cancelButton(), Qt::Key_Escape);
+    QVERIFY(!flow.isDeletingFiles());
+    QVERIFY(overlay.isHidden());
+    QVERIFY(ended.wait(20000));
+    QCOMPARE(bench.requestsWithMethod(QStringLiteral("DELETE")).size(), 200);
 }
 
 QTEST_MAIN(FlowsDeleteTest)

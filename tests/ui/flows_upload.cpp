@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void openFilePicker_opensSeveralFilePickerAndCancelReportsNothing();
     void purposeSheet_wording_data();
     void purposeSheet_wording();
     void purposeSheet_keepsLastPurposeAndPendingFilesOnCancel();
@@ -101,6 +103,24 @@ PurposePickerView *FlowsUploadTest::pickForProfile(const QStringList &paths)
     FlowDialogHooks::setNextFilePickerAnswer(paths);
     flow.openFilePicker();
     return flow.purposePicker();
+}
+
+void FlowsUploadTest::openFilePicker_opensSeveralFilePickerAndCancelReportsNothing()
+{
+    UploadFlow &flow = m_bench->flows->upload();
+    LogCapture log;
+    flow.openFilePicker();
+    QFileDialog *picker = flow.filePicker();
+    QVERIFY(picker);
+    QVERIFY(flow.showFilePicker());
+    QCOMPARE(picker->fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(picker->windowModality(), Qt::WindowModal);
+    QTRY_VERIFY(picker->isVisible());
+    QTest::keyClick(picker, Qt::Key_Escape);
+    QTRY_VERIFY(!flow.filePicker());
+    QVERIFY(!flow.showFilePicker());
+    QVERIFY(!flow.isUploading());
+    QVERIFY(log.lines().isEmpty());
 }
 
 void FlowsUploadTest::purposeSheet_wording_data()
