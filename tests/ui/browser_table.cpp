@@ -91,6 +91,7 @@ private Q_SLOTS:
     void rows_showFormattedCells();
     void accessibility_exposesRowsAndHeaders();
     void dragOverList_showsDropOverlay();
+    void inProgressRow_spinnerTurns();
 
 private:
     void showWindow();
@@ -639,6 +640,14 @@ void BrowserTable::dragOverList_showsDropOverlay()
     textEnter.ignore();
     QApplication::sendEvent(listArea, &textEnter);
     QVERIFY(!m_table->isDropTargetActive());
+}
+
+void BrowserTable::inProgressRow_spinnerTurns()
+{
+    setStoreFiles({vectorFile("v1", "completed", 2, 1), vectorFile("v2", "chunks_queued", 1, 1)});
+    showWindow();
+    const int start = m_table->listView()->spinnerAngle();
+    QTRY_VERIFY(m_table->listView()->spinnerAngle() != start);
 }
 
 QTEST_MAIN(BrowserTable)

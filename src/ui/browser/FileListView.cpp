@@ -59,6 +59,45 @@ FileListView::FileListView(QWidget *parent) : QTableView(parent)
     setFont(font);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &FileListView::reportBottomEdge);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &FileListView::columnGeometryChanged);
+    m_spinnerTimer.setInterval(80);
+    connect(&m_spinnerTimer, &QTimer::timeout, this, &FileListView::advanceSpinners);
+}
+
+int FileListView::spinnerAngle() const
+{
+    return m_spinnerAngle;
+}
+
+void FileListView::advanceSpinners()
+{
+    if (!m_model || m_model->isProfileMode() || m_model->fileCount() == 0)
+        return;
+    // Only the rows on screen are looked at, so a long list costs nothing here.
+    const int first = std::max(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = m_model->fileCount() - 1;
+    last = std::min(last, m_model->fileCount() - 1);
+    const int statusColumn = FileTableModel::columnOfField(false, SortField::status);
+    for (int row = first; row <= last; ++row) {
+        if (m_model->index(row, statusColumn).data(FileTableModel::SpinnerRole).toBool()) {
+            m_spinnerAngle = (m_spinnerAngle + 30) % 360;
+            viewport()->update();
+            return;
+        }
+    }
+}
+
+void FileListView::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    m_spinnerTimer.start();
+}
+
+void FileListView::hideEvent(QHideEvent *event)
+{
+    m_spinnerTimer.stop();
+    QTableView::hideEvent(event);
 }
 
 void FileListView::setFileModel(FileTableModel *model)

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTableView>
+#include <QTimer>
 
 class FileTableModel;
 class LoadMoreView;
@@ -34,6 +35,8 @@ public:
     double rowStackBottomEdge() const;
     // Rectangle of a file row in viewport coordinates, for tests and menus.
     QRect rowRect(int row) const;
+    // Current frame of the spinners drawn in rows of files still being processed.
+    int spinnerAngle() const;
 
 Q_SIGNALS:
     void selectionRequested(const QString &id, Qt::KeyboardModifiers modifiers);
@@ -52,14 +55,19 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void reportBottomEdge();
     QString idOfRow(int row) const;
     void moveCurrent(int row, Qt::KeyboardModifiers modifiers);
+    void advanceSpinners();
 
     FileTableModel *m_model = nullptr;
     QPointer<LoadMoreView> m_loadMoreView;
     double m_lastBottomEdge = -1.0;
     bool m_hasReported = false;
+    QTimer m_spinnerTimer;
+    int m_spinnerAngle = 0;
 };

@@ -1,6 +1,7 @@
 #include "ui/browser/FileRowDelegate.h"
 
 #include "ui/browser/FileGlyphs.h"
+#include "ui/browser/FileListView.h"
 #include "ui/browser/FileTableModel.h"
 #include "ui/browser/SpinnerWidget.h"
 
@@ -62,7 +63,9 @@ void FileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     } else if (field == SortField::status && !profileMode) {
         if (index.data(FileTableModel::SpinnerRole).toBool()) {
             const QRectF spinnerRect(content.left(), content.center().y() - 6, 12, 12);
-            SpinnerWidget::paintSpinner(*painter, spinnerRect, selected ? QColor(Qt::white) : secondary, 0);
+            const auto *view = qobject_cast<const FileListView *>(option.widget);
+            SpinnerWidget::paintSpinner(*painter, spinnerRect, selected ? QColor(Qt::white) : secondary,
+                                        view ? view->spinnerAngle() : 0);
             content.setLeft(content.left() + 12 + 2 + 4);
         } else {
             QColor dot = index.data(FileTableModel::StatusColorRole).value<QColor>();
