@@ -66,7 +66,13 @@ def start_xvfb():
         number = pipe.readline().strip()
     if not number:
         fail("Xvfb did not start")
-    return xvfb, ":" + number
+    display = ":" + number
+    answered = subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=30).returncode == 0
+    if not answered:
+        xvfb.terminate()
+        fail("Xvfb reported display %s but it does not answer" % display)
+    return xvfb, display
 
 
 def find_bus_launcher():
@@ -110,6 +116,8 @@ class Tree:
 
     def application(self):
         desktop = self.pyatspi.Registry.getDesktop(0)
+        # No event loop runs here, so the registry's "application added" news is never read: ask again.
+        desktop.clear_cache()
         for index in range(desktop.childCount):
             app = desktop.getChildAtIndex(index)
             if app is not None and app.get_process_id() == self.pid:
@@ -212,24 +220,50 @@ def main():
         if seeded.returncode != 0:
             fail("could not store the profile (secret store available?): " + seeded.stdout + seeded.stderr)
 
-        xvfb, display = start_xvfb()
-        env["DISPLAY"] = display
-        env["QT_QPA_PLATFORM"] = "xcb"
-        # The bus launcher registers the accessibility bus on this session bus and starts the registry.
-        bus = subprocess.Popen([find_bus_launcher(), "--launch-immediately"], env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-        os.environ.update({name: env[name] for name in ("DISPLAY", "XDG_CONFIG_HOME")})
+        # The bus launcher registers the accessibility bus on this session bus and starts the registry. It is
+        # given no display, so both sides find the bus through the session bus alone.
+        bus_env = dict(env)
+        bus_env.pop("DISPLAY", None)
+        bus = subprocess.Popen([find_bus_launcher(), "--launch-immediately"], env=bus_env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.environ.pop("NO_AT_BRIDGE", None)
+        os.environ.pop("DISPLAY", None)
         wait_for(lambda: subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
                                          "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
                                         capture_output=True).returncode == 0, 20, "the accessibility bus")
 
         import pyatspi  # after the bus is up: the library looks the bus up once
 
-        app = subprocess.Popen([args.app], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        threading.Thread(target=lambda: output.extend(iter(app.stdout.readline, "")), daemon=True).start()
-        tree = Tree(pyatspi, app.pid)
-        wait_for(tree.application, 30, "quenfold on the accessibility bus")
+        env["QT_QPA_PLATFORM"] = "xcb"
+        tree = None
+        for attempt in range(3):
+            xvfb, display = start_xvfb()
+            env["DISPLAY"] = display
+            output.clear()
+            app = subprocess.Popen([args.app], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            reader = threading.Thread(target=lambda: output.extend(iter(app.stdout.readline, "")), daemon=True)
+            reader.start()
+            tree = Tree(pyatspi, app.pid)
+
+            def registered():
+                return app.poll() is not None or tree.application()
+
+            wait_for(registered, 60, "quenfold on the accessibility bus")
+            if app.poll() is None:
+                break
+            reader.join(timeout=5)
+            log = "".join(output[-20:])
+            # Another X server on this machine can take the display away between its start and ours; only
+            # that is worth a fresh display. Anything else is a failure of the application.
+            if "could not connect to display" not in log or attempt == 2:
+                fail("quenfold exited with status %d before it joined the accessibility bus:\n%s"
+                     % (app.returncode, log))
+            print("display %s went away before quenfold connected; starting again on a new one" % display,
+                  flush=True)
+            app = None
+            xvfb.terminate()
+            xvfb.wait(timeout=10)
+            xvfb = None
 
         # Sidebar: every control named after what it shows, with the role a screen reader announces.
         profile_button = tree.find(pyatspi.ROLE_PUSH_BUTTON, PROFILE, timeout=30)
