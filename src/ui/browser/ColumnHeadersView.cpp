@@ -19,8 +19,7 @@ ColumnHeadersView::ColumnHeadersView(QWidget *parent) : QWidget(parent)
         button->setFont(font);
         // The icon is placed after the title; right-to-left puts it there.
         button->setLayoutDirection(Qt::RightToLeft);
-        // Alignment is mirrored under right-to-left: "right" lands on the left edge.
-        const QString align = column == 3 ? QStringLiteral("left") : QStringLiteral("right");
+        const QString align = column == 3 ? QStringLiteral("right") : QStringLiteral("left");
         button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px; text-align: %1; "
                                              "color: palette(placeholder-text); background: transparent; }")
                                   .arg(align));
@@ -83,6 +82,7 @@ void ColumnHeadersView::refresh()
             button->setAccessibleDescription(QStringLiteral("Not sorted"));
         }
     }
+    placeButtons();
 }
 
 void ColumnHeadersView::placeButtons()
@@ -91,8 +91,12 @@ void ColumnHeadersView::placeButtons()
     for (int column = 0; column < 4; ++column) {
         QPushButton *button = m_buttons[size_t(column)];
         if (column < m_columns.size()) {
+            // Each title is only as wide as its text and chevron, so the chevron follows the text;
+            // SIZE keeps to the right edge of its column like its cells.
             const auto [x, width] = m_columns.at(column);
-            button->setGeometry(x, 6, width, height);
+            const int buttonWidth = std::min(button->sizeHint().width(), width);
+            const int left = column == 3 ? x + width - buttonWidth : x;
+            button->setGeometry(left, 6, buttonWidth, height);
         }
     }
 }
