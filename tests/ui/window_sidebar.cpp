@@ -88,6 +88,7 @@ private Q_SLOTS:
     void refresh_listsStoresOfEveryProfile();
     void loadingStores_coversSidebarWithOverlay();
     void keyboard_arrowsMoveFocusAndReturnSelects();
+    void longStoreName_isElidedButReadWhole();
 };
 
 void WindowSidebarTest::profileMenu_listsProfilesThenActions_data()
@@ -468,6 +469,37 @@ void WindowSidebarTest::keyboard_arrowsMoveFocusAndReturnSelects()
     QCOMPARE(QApplication::focusWidget(), sidebar.filesHeader());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
     QVERIFY(!sidebar.filesOpen());
+}
+
+void WindowSidebarTest::longStoreName_isElidedButReadWhole()
+{
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("A"), keyA);
+    fixture.select(profile);
+    LoginSheetState sheet;
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+    sidebar.resize(240, 400);
+    sidebar.show();
+    QTRY_VERIFY(!fixture.vm->isLoadingStores());
+    VectorStore store;
+    store.id = QStringLiteral("vs_long");
+    store.name = QStringLiteral("Quarterly reports of every regional office since the company began");
+    store.profileId = profile.id;
+    fixture.vm->setVectorStores({store});
+    QCOMPARE(sidebar.storeRows().size(), 1);
+    SidebarRow *row = sidebar.storeRows().first();
+
+    const QList<QLabel *> labels = row->findChildren<QLabel *>();
+    const auto shown = std::find_if(labels.cbegin(), labels.cend(), [](const QLabel *label) {
+        return label->text().startsWith(QStringLiteral("Quarterly"));
+    });
+    QVERIFY(shown != labels.cend());
+    // Once laid out in the sidebar's width, the name ends in an ellipsis.
+    QTRY_VERIFY((*shown)->text().endsWith(QChar(0x2026)));
+    QVERIFY((*shown)->fontMetrics().horizontalAdvance((*shown)->text()) <= (*shown)->width());
+    QCOMPARE(row->title(), store.name);
+    QCOMPARE(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name), store.name);
 }
 
 QTEST_MAIN(WindowSidebarTest)

@@ -31,7 +31,7 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, Q
 } // namespace
 
 SidebarRow::SidebarRow(Icons::Name icon, const QString &title, const QString &subtitle, QWidget *parent)
-    : SidebarButton(parent)
+    : SidebarButton(parent), m_fullTitle(title), m_fullSubtitle(subtitle)
 {
     setText(title);
     setAccessibleName(title);
@@ -54,10 +54,12 @@ SidebarRow::SidebarRow(Icons::Name icon, const QString &title, const QString &su
     column->setSpacing(1);
     column->setContentsMargins(0, 0, 0, 0);
     m_title = textLabel(title, WindowStyle::body(14), WindowStyle::primaryText(), this);
+    m_title->installEventFilter(this);
     column->addWidget(m_title);
     if (!subtitle.isEmpty()) {
         m_subtitle = textLabel(subtitle, WindowStyle::body(10),
                                WindowStyle::withOpacity(WindowStyle::secondaryText(), 0.7), this);
+        m_subtitle->installEventFilter(this);
         column->addWidget(m_subtitle);
     }
     row->addLayout(column, 1);
@@ -67,12 +69,27 @@ SidebarRow::~SidebarRow() = default;
 
 QString SidebarRow::title() const
 {
-    return m_title->text();
+    return m_fullTitle;
 }
 
 QString SidebarRow::subtitle() const
 {
-    return m_subtitle ? m_subtitle->text() : QString();
+    return m_fullSubtitle;
+}
+
+bool SidebarRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && (watched == m_title || (m_subtitle && watched == m_subtitle)))
+        elide();
+    return SidebarButton::eventFilter(watched, event);
+}
+
+void SidebarRow::elide()
+{
+    // A long name ends in an ellipsis rather than being cut mid-letter; the tooltip has it whole.
+    m_title->setText(m_title->fontMetrics().elidedText(m_fullTitle, Qt::ElideRight, m_title->width()));
+    if (m_subtitle)
+        m_subtitle->setText(m_subtitle->fontMetrics().elidedText(m_fullSubtitle, Qt::ElideMiddle, m_subtitle->width()));
 }
 
 bool SidebarRow::isHighlighted() const

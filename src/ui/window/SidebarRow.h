@@ -28,8 +28,13 @@ protected:
     void addAccessibleState(QAccessible::State &state) const override;
     void paintBackground(QPainter &painter) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void elide();
+
+    QString m_fullTitle;
+    QString m_fullSubtitle;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     bool m_highlighted = false;
