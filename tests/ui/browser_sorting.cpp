@@ -8,12 +8,12 @@
 namespace {
 
 // Rows named by id; the other fields come from a compact "name|status|created|size" text.
-std::vector<FileRow> rowsFrom(const QStringList &specs, bool profileMode)
+std::vector<FileRow> rowsFrom(const QStringList &texts, bool profileMode)
 {
     std::vector<FileRow> rows;
     int index = 0;
-    for (const QString &spec : specs) {
-        const QStringList parts = spec.split(QLatin1Char('|'));
+    for (const QString &text : texts) {
+        const QStringList parts = text.split(QLatin1Char('|'));
         const QString id = QStringLiteral("file-%1").arg(index++);
         const QDateTime created = QDateTime::fromSecsSinceEpoch(parts.at(2).toLongLong(), Qt::UTC);
         if (profileMode) {
