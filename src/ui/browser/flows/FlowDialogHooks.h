@@ -15,7 +15,8 @@ public:
     static void setNextFilePickerAnswer(const QStringList &paths);
     // The next file picker reports this error at once.
     static void setNextFilePickerError(const QString &description);
-    // The next confirmation dialog is shown and then answered with this button.
+    // The next confirmation dialog is shown and then answered: Cancel cancels, any other button
+    // deletes.
     static void setNextConfirmationAnswer(QMessageBox::StandardButton button);
     static void clear();
 
