@@ -1,4 +1,5 @@
 #include "app/CommandLineOptions.h"
+#include "app/DemoSession.h"
 #include "app/UnixSignalWatcher.h"
 #include "app/VestrovaApp.h"
 #include "model/ViewModel.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -38,9 +40,21 @@ int main(int argc, char *argv[])
     QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &application,
                      [] { QCoreApplication::quit(); });
 
+    // The demo runs against a local stand-in service with its own settings file and secret-store
+    // name, so the user's real profiles and keys are never read or touched.
+    std::unique_ptr<DemoSession> demo;
     ViewModelConfig config;
-    // `options.demo` chooses the demo's own secret-store name, settings file and local service here.
+    if (options.demo) {
+        demo = std::make_unique<DemoSession>();
+        if (!demo->start()) {
+            std::fprintf(stderr, "quenfold: could not start the demo: %s\n", qPrintable(demo->errorString()));
+            return 1;
+        }
+        config = demo->config();
+    }
     VestrovaApp app(config);
+    if (demo)
+        demo->prepareProfiles(app.viewModel());
     app.start();
     return QApplication::exec();
 }
