@@ -22,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString kKey = QStringLiteral("sk-keyboard-main");
@@ -54,7 +56,11 @@ QJsonObject storeSeed()
 QString accessibleName(QWidget *widget)
 {
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
-    return iface ? iface->text(QAccessible::Name) : QString();
+    const QString name = iface ? iface->text(QAccessible::Name) : QString();
+    // An unnamed stop is shown by its class, so a failure says which widget it was.
+    if (name.isEmpty() && widget)
+        return QLatin1Char('<') + QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('>');
+    return name;
 }
 
 // Presses a key where the keyboard is: on the focused widget of the active window.
@@ -195,6 +201,8 @@ void A11yKeyboardTest::profileEditorEscapeCancels()
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" changed"));
     pressKey(Qt::Key_Tab);
     QTRY_VERIFY(editor->apiKeyField()->hasFocus());
+    // Tab selects the whole key; End keeps it and types after it.
+    pressKey(Qt::Key_End);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("-typed"));
     QCOMPARE(fixture.vm->apiKey(), kKey + QStringLiteral("-typed"));
     pressKey(Qt::Key_Escape);
@@ -261,6 +269,8 @@ void A11yKeyboardTest::deleteConfirmationKeepsProfileOnKey()
     QFETCH(int, key);
     ServiceFixture fixture;
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    // Deleting is offered only while another profile would remain.
+    fixture.addProfile(QStringLiteral("Other"), kKey);
     const ApiProfile profile = fixture.addProfile(QStringLiteral("Keep Me"), kKey);
     fixture.select(profile);
     QWidget host;
@@ -287,8 +297,9 @@ void A11yKeyboardTest::deleteConfirmationKeepsProfileOnKey()
     pressKey(Qt::Key(key));
     QTRY_VERIFY(!confirmation || !confirmation->isVisible());
     QVERIFY(!editor->showingDeleteConfirmation());
-    QCOMPARE(fixture.vm->profiles().size(), 1);
-    QCOMPARE(fixture.vm->profiles().constFirst().id, profile.id);
+    QCOMPARE(fixture.vm->profiles().size(), 2);
+    QVERIFY(profileNamed(*fixture.vm, QStringLiteral("Keep Me")));
+    QCOMPARE(fixture.vm->selectedProfileId(), std::optional<QUuid>(profile.id));
     QCOMPARE(accepted.size(), 0);
     QVERIFY(editor->isVisible());
 }
@@ -315,13 +326,21 @@ void A11yKeyboardTest::mainWindowTabOrderFollowsLayout()
     QTRY_COMPARE(window.contentView()->detail(), ContentView::Detail::ProfileFiles);
     QTRY_VERIFY(window.contentView()->fileView()->isVisible());
 
-    // Top to bottom in the sidebar, then left to right and top to bottom in the detail pane.
-    const QStringList expected{
-        QStringLiteral("Keyboard"),      QStringLiteral("FILES"),        QStringLiteral("All Files"),
-        QStringLiteral("VECTOR STORES"), QStringLiteral("Store A"),      QStringLiteral("Store B"),
-        QStringLiteral("Refresh"),       QStringLiteral("Edit Profile"), QStringLiteral("Upload"),
-        QStringLiteral("NAME"),          QStringLiteral("PURPOSE"),      QStringLiteral("CREATED"),
-        QStringLiteral("SIZE"),          QStringLiteral("Files")};
+    // Top to bottom in the sidebar (the store rows in the order they are shown), then left to right and
+    // top to bottom in the detail pane.
+    QList<SidebarRow *> rows = sidebar->storeRows();
+    std::sort(rows.begin(), rows.end(), [&window](SidebarRow *a, SidebarRow *b) {
+        return a->mapTo(&window, QPoint(0, 0)).y() < b->mapTo(&window, QPoint(0, 0)).y();
+    });
+    QStringList expected{QStringLiteral("Keyboard"), QStringLiteral("FILES"), QStringLiteral("All Files"),
+                         QStringLiteral("VECTOR STORES")};
+    for (SidebarRow *row : rows)
+        expected.append(row->title());
+    expected += QStringList{QStringLiteral("Refresh"), QStringLiteral("Edit Profile"), QStringLiteral("Upload"),
+                            QStringLiteral("NAME"),    QStringLiteral("PURPOSE"),      QStringLiteral("CREATED"),
+                            QStringLiteral("SIZE"),    QStringLiteral("Files")};
+    QCOMPARE(QSet<QString>(expected.begin() + 4, expected.begin() + 6),
+             (QSet<QString>{QStringLiteral("Store A"), QStringLiteral("Store B")}));
 
     sidebar->profileMenuButton()->setFocus();
     QTRY_VERIFY(sidebar->profileMenuButton()->hasFocus());
@@ -332,7 +351,7 @@ void A11yKeyboardTest::mainWindowTabOrderFollowsLayout()
         QTRY_VERIFY(QApplication::focusWidget() != before);
         forward.append(accessibleName(QApplication::focusWidget()));
     }
-    QCOMPARE(forward, expected);
+    QVERIFY2(forward == expected, qPrintable(QStringLiteral("Tab visits: ") + forward.join(QStringLiteral(" | "))));
 
     // Shift+Tab walks the same way back.
     QStringList backward{accessibleName(QApplication::focusWidget())};
@@ -342,7 +361,8 @@ void A11yKeyboardTest::mainWindowTabOrderFollowsLayout()
         QTRY_VERIFY(QApplication::focusWidget() != before);
         backward.prepend(accessibleName(QApplication::focusWidget()));
     }
-    QCOMPARE(backward, expected);
+    QVERIFY2(backward == expected,
+             qPrintable(QStringLiteral("Shift+Tab visits: ") + backward.join(QStringLiteral(" | "))));
 }
 
 QTEST_MAIN(A11yKeyboardTest)
