@@ -13,7 +13,6 @@ ProfileFileLister::ProfileFileLister(ViewModel &viewModel, QObject *parent) : QO
 
 void ProfileFileLister::start(const QUuid &profileId)
 {
-    m_pagesRequested = 1;
     // Answers always arrive later through the event loop; whatever the call publishes while it
     // prepares the request is not an answer, so the lister only starts listening after it.
     m_viewModel.fetchProfileFiles(profileId, false);
@@ -26,11 +25,6 @@ void ProfileFileLister::start(const QUuid &profileId)
     m_running = true;
 }
 
-int ProfileFileLister::pagesRequested() const
-{
-    return m_pagesRequested;
-}
-
 void ProfileFileLister::onLoadingChanged()
 {
     if (!m_running || m_viewModel.isLoadingProfileFiles() || m_viewModel.isLoadingMoreProfileFiles()) {
@@ -40,7 +34,6 @@ void ProfileFileLister::onLoadingChanged()
         finish(true);
         return;
     }
-    ++m_pagesRequested;
     m_running = false;
     m_viewModel.loadMoreProfileFiles();
     if (!m_viewModel.isLoadingMoreProfileFiles()) {

@@ -17,7 +17,6 @@ public:
     explicit ProfileFileLister(ViewModel &viewModel, QObject *parent = nullptr);
 
     void start(const QUuid &profileId);
-    int pagesRequested() const;
 
 Q_SIGNALS:
     // `ok` is false when a page failed (the view model's error was set).
@@ -30,5 +29,4 @@ private:
 
     ViewModel &m_viewModel;
     bool m_running = false;
-    int m_pagesRequested = 0;
 };

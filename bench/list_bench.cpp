@@ -49,7 +49,6 @@ int main(int argc, char *argv[])
                                          {QStringLiteral("ok"), ok},
                                          {QStringLiteral("count"), table.model()->fileCount()},
                                          {QStringLiteral("listed"), int(viewModel.profileFiles().size())},
-                                         {QStringLiteral("pages"), lister.pagesRequested()},
                                          {QStringLiteral("rss_before_kib"), residentBefore},
                                          {QStringLiteral("peak_kib"), peak}});
         app.exit(written && ok ? 0 : 1);
