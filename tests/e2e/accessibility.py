@@ -141,18 +141,39 @@ class Tree:
                 and node.getState().contains(self.pyatspi.STATE_SHOWING)]
 
     def find(self, role, name, timeout=20):
-        return wait_for(lambda: self.find_all(role, name), timeout, "a showing %s named %r" % (role, name))[0]
+        return wait_for(lambda: self.find_all(role, name), timeout, "a showing %s named %r" % (role, name),
+                        lambda: self.outline(role))[0]
+
+    def outline(self, role):
+        """Names of every node with this role, and whether it is showing: what a failure reports."""
+        app = self.application()
+        return [(node.name, node.getState().contains(self.pyatspi.STATE_SHOWING)) for node in self.walk(app)
+                if node.getRole() == role] if app is not None else []
 
 
-def press(pyatspi, node):
+def act(node, accepted):
+    """Runs the first of the node's actions whose name is one of `accepted` (lower case)."""
     action = node.queryAction()
     names = [action.getName(index) for index in range(action.nActions)]
     for index, name in enumerate(names):
-        if name.lower() in ("press", "click", "activate"):
+        if name.lower() in accepted:
             if not action.doAction(index):
                 fail("the %r action of %r was refused" % (name, node.name))
             return
-    fail("%r offers no press action, only %r" % (node.name, names))
+    fail("%r offers none of the actions %r, only %r" % (node.name, accepted, names))
+
+
+def press(pyatspi, node):
+    act(node, ("press", "click", "activate"))
+
+
+def focus_window(env, pid):
+    """Gives the application's window the X keyboard focus: there is no window manager to do it."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=env,
+                           capture_output=True, text=True, timeout=20).stdout.split()
+    if not found:
+        fail("no visible window of quenfold to type into")
+    subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], env=env, check=True, timeout=20)
 
 
 def table_rows(pyatspi, table_node):
@@ -166,6 +187,22 @@ def table_rows(pyatspi, table_node):
             cells.append("" if cell is None else cell.name)
         rows.append(cells)
     return rows
+
+
+def selected_rows(pyatspi, tree):
+    """The selected state of every file row, as its name cell reports it."""
+    table = tree.find_all(pyatspi.ROLE_TABLE, "Files")[0].queryTable()
+    states = []
+    for row in range(table.nRows):
+        cell = table.getAccessibleAt(row, 0)
+        if cell is not None and cell.name != "Load More Files":
+            states.append(cell.getState().contains(pyatspi.STATE_SELECTED))
+    return states
+
+
+def keyboard(env, keys):
+    """Types on the application's display, where the focused widget takes it."""
+    subprocess.run(["xdotool", "key", "--clearmodifiers", keys], env=env, check=True, timeout=20)
 
 
 def file_names(pyatspi, tree):
@@ -305,6 +342,32 @@ def main():
             cells = by_name[name]
             if cells[1] != "assistants" or not cells[2] or not cells[3]:
                 fail("the cells of %r read %r" % (name, cells))
+
+        # From the keyboard: with the table focused, Ctrl+A selects every row; the selection is read as the
+        # rows' selected state and the toolbar's count, and "Clear" pressed through its action undoes it.
+        # The focus goes to the last column header through its accessible action; Tab moves on to the table.
+        focus_window(env, app.pid)
+        act(tree.find(pyatspi.ROLE_PUSH_BUTTON, "SIZE"), ("setfocus", "set focus", "focus"))
+        wait_for(lambda: tree.find(pyatspi.ROLE_PUSH_BUTTON, "SIZE").getState().contains(pyatspi.STATE_FOCUSED), 20,
+                 "the focus on the SIZE header")
+        keyboard(env, "Tab")
+        wait_for(lambda: tree.find_all(pyatspi.ROLE_TABLE, "Files")[0].getState().contains(pyatspi.STATE_FOCUSED), 20,
+                 "the focus on the file table")
+        keyboard(env, "ctrl+a")
+        count = "%d selected" % len(ALL_FILES)
+        tree.find(pyatspi.ROLE_LABEL, count)
+        tree.find(pyatspi.ROLE_PUSH_BUTTON, "Delete")
+        clear = tree.find(pyatspi.ROLE_PUSH_BUTTON, "Clear")
+        selected = selected_rows(pyatspi, tree)
+        if selected != [True] * len(ALL_FILES):
+            fail("after Ctrl+A the rows read as selected: %r" % selected)
+        print("Ctrl+A: %r, Delete and Clear shown, every row selected" % count, flush=True)
+        press(pyatspi, clear)
+        tree.find(pyatspi.ROLE_PUSH_BUTTON, "Upload")
+        wait_for(lambda: selected_rows(pyatspi, tree) == [False] * len(ALL_FILES), 20, "the rows unselected",
+                 lambda: selected_rows(pyatspi, tree))
+        if tree.find_all(pyatspi.ROLE_LABEL, count):
+            fail("the selection count is still shown after Clear")
 
         # A store row pressed the same way shows that store's files instead.
         press(pyatspi, tree.find(pyatspi.ROLE_PUSH_BUTTON, STORE_A[1]))
