@@ -255,7 +255,7 @@ class Context:
 
 
 def run_pairs(ctx, name, ours, peer, *, before_run=None, after_run=None, marker_ours=None, marker_peer=None,
-              env=None):
+              env=None, timeout=900):
     """Runs warm-up and counted pairs; `ours` and `peer` map a run index to an argument list."""
     samples = {"ours": [], "peer": []}
     total = ctx.warmup + ctx.runs
@@ -266,7 +266,8 @@ def run_pairs(ctx, name, ours, peer, *, before_run=None, after_run=None, marker_
         for side, argv_for, marker in sides:
             if before_run:
                 before_run(index, side)
-            sample = run_measured(argv_for(index), env=env, marker=marker, log_path=ctx.logs / f"{name}-{side}.log")
+            sample = run_measured(argv_for(index), env=env, marker=marker, timeout=timeout,
+                                  log_path=ctx.logs / f"{name}-{side}.log")
             if after_run:
                 after_run(index, side, sample)
             counted = index >= ctx.warmup
@@ -453,7 +454,7 @@ def bench_startup(ctx):
             raise RuntimeError(f"B4: saving the benchmark profile failed ({seeded.record}); see {ctx.logs}")
         ours, floor = run_pairs(ctx, "B4", lambda i: [str(ctx.build / "quenfold")],
                                 lambda i: [ctx.program("bench_floor_window")], marker_ours=STORES_REQUESTED,
-                                marker_peer=FLOOR_SHOWN, env=env)
+                                marker_peer=FLOOR_SHOWN, env=env, timeout=120)
     finally:
         server.stop()
     rows = [
