@@ -4,7 +4,9 @@
 #include "ServiceFixture.h"
 #include "app/AboutWindow.h"
 #include "ui/browser/ColumnFileView.h"
+#include "ui/browser/LoadingFilesOverlay.h"
 #include "ui/window/ContentView.h"
+#include "ui/window/LoadingOverlay.h"
 #include "ui/window/LoginView.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/ProfileMenuButton.h"
@@ -325,6 +327,13 @@ void A11yKeyboardTest::mainWindowTabOrderFollowsLayout()
     pressKey(Qt::Key_Return);
     QTRY_COMPARE(window.contentView()->detail(), ContentView::Detail::ProfileFiles);
     QTRY_VERIFY(window.contentView()->fileView()->isVisible());
+    // Loading overlays take the keyboard while they are up; the order is that of the settled window.
+    QTRY_COMPARE(fixture.vm->profileFiles().size(), 2);
+    QTRY_VERIFY(!fixture.vm->isLoadingStores() && !fixture.vm->isLoadingProfileFiles());
+    QTRY_VERIFY(!sidebar->loadingOverlay()->isVisible());
+    QTRY_VERIFY(!window.contentView()->profileFilesOverlay()->isVisible());
+    QTRY_VERIFY(!window.contentView()->fileView()->loadingOverlay()->isVisible());
+    QTRY_COMPARE(sidebar->storeRows().size(), 2);
 
     // Top to bottom in the sidebar (the store rows in the order they are shown), then left to right and
     // top to bottom in the detail pane.
