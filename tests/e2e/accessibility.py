@@ -333,8 +333,21 @@ def main():
         if not tree.find(pyatspi.ROLE_PUSH_BUTTON, "All Files").getState().contains(pyatspi.STATE_CHECKED):
             fail("\"All Files\" is not read as the current entry after it was pressed")
         tree.find(pyatspi.ROLE_PUSH_BUTTON, "Upload")
-        for title in ("NAME", "PURPOSE", "CREATED", "SIZE"):
-            tree.find(pyatspi.ROLE_PUSH_BUTTON, title)
+        sort_states = {title: tree.find(pyatspi.ROLE_PUSH_BUTTON, title).description
+                       for title in ("NAME", "PURPOSE", "CREATED", "SIZE")}
+        sorted_by = [title for title, state in sort_states.items() if state.startswith("Sorted ")]
+        if len(sorted_by) != 1 or any(state != "Not sorted" for title, state in sort_states.items()
+                                      if title not in sorted_by):
+            fail("the column headers do not read as one sorted column: %r" % sort_states)
+        print("column headers: %r" % sort_states, flush=True)
+        # Pressing NAME sorts by name; the header and the row order both say so.
+        press(pyatspi, tree.find(pyatspi.ROLE_PUSH_BUTTON, "NAME"))
+        wait_for(lambda: tree.find(pyatspi.ROLE_PUSH_BUTTON, "NAME").description == "Sorted ascending", 20,
+                 "the NAME header to read as sorted", lambda: tree.find(pyatspi.ROLE_PUSH_BUTTON, "NAME").description)
+        wait_for(lambda: file_names(pyatspi, tree) == sorted(ALL_FILES), 20, "the rows in name order",
+                 lambda: file_names(pyatspi, tree))
+        if tree.find(pyatspi.ROLE_PUSH_BUTTON, "CREATED").description != "Not sorted":
+            fail("CREATED still reads as sorted after sorting by name")
         table = tree.find_all(pyatspi.ROLE_TABLE, "Files")[0]
         rows = table_rows(pyatspi, table)
         by_name = {cells[0]: cells for cells in rows}
