@@ -4,8 +4,9 @@
 Starts the accessibility bus inside the private D-Bus session of the test run, a seeded
 quenfold-testserver, a profile stored through the application's own stored state, and quenfold on a
 private X display with Qt's AT-SPI bridge on. Then, from another process and only through the
-accessibility bus, it finds the sidebar's controls by role and name, presses "All Files" and a store
-row through their action interface and reads the file table's rows before and after.
+accessibility bus (and the keyboard), it finds the sidebar's controls by role and name, presses "All
+Files" and a store row through their action interface and reads the file table's rows, cells, sort
+state and selection before and after.
 """
 import argparse
 import json
@@ -17,7 +18,6 @@ import sys
 import tempfile
 import threading
 import time
-import urllib.request
 
 
 def ensure_pyatspi():
@@ -41,20 +41,12 @@ PROFILE = "Access Profile"
 ALL_FILES = ["alpha-notes.txt", "beta-report.pdf", "gamma-table.csv"]
 STORE_A = ("vs_a11y_alpha", "Alpha Store")
 STORE_B = ("vs_a11y_beta", "Beta Store")
-STORE_A_FILES = ["beta-report.pdf"]  # a store's rows are named by file id: its listing carries no file names
+STORE_A_FILES = ["beta-report.pdf"]  # shown by file id in the store: a store's listing carries no file names
 
 
 def fail(message):
     print("FAIL: " + message, flush=True)
     sys.exit(1)
-
-
-def control(base, method, route, body=None):
-    data = None if body is None else json.dumps(body).encode()
-    request = urllib.request.Request(base + route, data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(request, timeout=10) as response:
-        return json.loads(response.read() or b"{}")
 
 
 def start_xvfb():
@@ -278,7 +270,8 @@ def main():
             env["DISPLAY"] = display
             output.clear()
             app = subprocess.Popen([args.app], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-            reader = threading.Thread(target=lambda: output.extend(iter(app.stdout.readline, "")), daemon=True)
+            reader = threading.Thread(target=lambda proc=app: output.extend(iter(proc.stdout.readline, "")),
+                                      daemon=True)
             reader.start()
             tree = Tree(pyatspi, app.pid)
 
@@ -315,7 +308,7 @@ def main():
             state = header.getState()
             if not (state.contains(pyatspi.STATE_EXPANDABLE) and state.contains(pyatspi.STATE_EXPANDED)):
                 fail("section header %r is not read as open" % title)
-        all_files = tree.find(pyatspi.ROLE_PUSH_BUTTON, "All Files")
+        tree.find(pyatspi.ROLE_PUSH_BUTTON, "All Files")
         store_rows = {}
         for store_id, store_name in (STORE_A, STORE_B):
             row = tree.find(pyatspi.ROLE_PUSH_BUTTON, store_name, timeout=30)
