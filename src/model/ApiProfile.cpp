@@ -1,5 +1,7 @@
 #include "model/ApiProfile.h"
 
+#include "model/JsonText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,27 +13,6 @@ bool isHexDigit(QChar c)
 {
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
            (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-}
-
-QString jsonTypeName(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return QStringLiteral("a bool");
-    case QJsonValue::Double:
-        return QStringLiteral("a number");
-    case QJsonValue::String:
-        return QStringLiteral("a string");
-    case QJsonValue::Array:
-        return QStringLiteral("an array");
-    case QJsonValue::Object:
-        return QStringLiteral("an object");
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("nothing");
 }
 
 } // namespace
@@ -97,7 +78,8 @@ std::optional<QList<ApiProfile>> profilesFromJson(const QByteArray &json, QStrin
     for (qsizetype i = 0; i < array.size(); ++i) {
         const QJsonValue element = array.at(i);
         if (!element.isObject())
-            return fail(QStringLiteral("Profile %1: expected an object, found %2").arg(i).arg(jsonTypeName(element)));
+            return fail(
+                QStringLiteral("Profile %1: expected an object, found %2").arg(i).arg(describeJsonType(element)));
         const QJsonObject object = element.toObject();
 
         QString fields[4];
@@ -110,7 +92,7 @@ std::optional<QList<ApiProfile>> profilesFromJson(const QByteArray &json, QStrin
             if (!value.isString())
                 return fail(QStringLiteral("Profile %1, key '%2': expected a string, found %3")
                                 .arg(i)
-                                .arg(key, jsonTypeName(value)));
+                                .arg(key, describeJsonType(value)));
             fields[k] = value.toString();
         }
         const auto id = uuidFromText(fields[0]);

@@ -1,5 +1,7 @@
 #include "service/ResponseFormats.h"
 
+#include "model/JsonText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,27 +16,6 @@ namespace {
 ServiceError decodingError(DecodingErrorCode code, const QString &description)
 {
     return ServiceError{QString::fromLatin1(kDecodingErrorDomain), qint64(code), description};
-}
-
-QString describeType(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return QStringLiteral("a bool");
-    case QJsonValue::Double:
-        return QStringLiteral("a number");
-    case QJsonValue::String:
-        return QStringLiteral("a string");
-    case QJsonValue::Array:
-        return QStringLiteral("an array");
-    case QJsonValue::Object:
-        return QStringLiteral("an object");
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("nothing");
 }
 
 // Reads the members of one JSON object. The first violation is recorded in the shared error slot;
@@ -116,9 +97,10 @@ public:
             const QString elementPath = path(key) + QStringLiteral("[%1]").arg(i);
             const QJsonValue element = array.at(i);
             if (!element.isObject()) {
-                m_error = decodingError(
-                    element.isNull() ? DecodingErrorCode::valueNotFound : DecodingErrorCode::typeMismatch,
-                    QStringLiteral("Key '%1': expected an object, found %2").arg(elementPath, describeType(element)));
+                m_error =
+                    decodingError(element.isNull() ? DecodingErrorCode::valueNotFound : DecodingErrorCode::typeMismatch,
+                                  QStringLiteral("Key '%1': expected an object, found %2")
+                                      .arg(elementPath, describeJsonType(element)));
                 break;
             }
             ObjectReader reader = child(element.toObject(), elementPath);
@@ -185,7 +167,7 @@ private:
     void mismatch(const QString &key, const QString &expected, const QJsonValue &found)
     {
         fail(DecodingErrorCode::typeMismatch, key,
-             QStringLiteral("expected %1, found %2").arg(expected, describeType(found)));
+             QStringLiteral("expected %1, found %2").arg(expected, describeJsonType(found)));
     }
 
     void fail(DecodingErrorCode code, const QString &key, const QString &reason)
@@ -213,7 +195,7 @@ template <typename T> DecodeResult<T> decodeBody(const QByteArray &body, const s
     if (!document.isObject()) {
         const QJsonValue top = document.isArray() ? QJsonValue(document.array()) : QJsonValue();
         return decodingError(DecodingErrorCode::typeMismatch,
-                             QStringLiteral("The body: expected an object, found %1").arg(describeType(top)));
+                             QStringLiteral("The body: expected an object, found %1").arg(describeJsonType(top)));
     }
     std::optional<ServiceError> error;
     ObjectReader reader(document.object(), QString(), error);
