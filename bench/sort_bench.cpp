@@ -82,7 +82,7 @@ double baselineMs(const std::vector<FileRow> &rows, SortField field, bool ascend
         std::vector<QString> keys;
         keys.reserve(rows.size());
         for (const FileRow &row : rows)
-            keys.push_back(field == SortField::name ? row.nameKey : row.statusKey);
+            keys.push_back(field == SortField::name ? row.nameKey() : row.statusKey());
         return timeMs([&] {
             if (ascending)
                 std::stable_sort(keys.begin(), keys.end());

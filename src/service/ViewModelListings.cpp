@@ -20,6 +20,39 @@ QString idOrNil(const std::optional<QString> &id)
     return id ? *id : QStringLiteral("nil");
 }
 
+// The files of a page whose ids are not listed yet, in page order. The set is made of the page, not of
+// the whole list, so a long listing is scanned once per page rather than hashed into a new set.
+template <typename File> QList<File> notYetListed(const QList<File> &listed, const QList<File> &page)
+{
+    QSet<QString> pageIds;
+    pageIds.reserve(page.size());
+    for (const File &file : page)
+        pageIds.insert(file.id);
+    QSet<QString> seen;
+    for (const File &file : listed) {
+        if (pageIds.contains(file.id))
+            seen.insert(file.id);
+    }
+    if (seen.isEmpty())
+        return page;
+    QList<File> kept;
+    for (const File &file : page) {
+        if (!seen.contains(file.id))
+            kept.append(file);
+    }
+    return kept;
+}
+
+// The list followed by the new files, copied once into storage of the final size.
+template <typename File> QList<File> appended(const QList<File> &files, const QList<File> &added)
+{
+    QList<File> all;
+    all.reserve(files.size() + added.size());
+    all.append(files);
+    all.append(added);
+    return all;
+}
+
 } // namespace
 
 void ViewModel::fetchVectorFiles(const QString &storeId, bool loadMore)
@@ -151,20 +184,11 @@ bool ServiceOperations::fetchVectorFiles(const QString &storeId, bool loadMore, 
             }
 
             if (loadMore) {
-                QSet<QString> listed;
-                for (const VectorFile &file : vm.files())
-                    listed.insert(file.id);
-                QList<VectorFile> kept;
-                for (const VectorFile &file : converted) {
-                    if (!listed.contains(file.id))
-                        kept.append(file);
-                }
+                const QList<VectorFile> kept = notYetListed(vm.files(), converted);
                 logLine(QStringLiteral("DEBUG: Adding ") + QString::number(kept.size()) +
                         QStringLiteral(" unique files out of ") + QString::number(converted.size()) +
                         QStringLiteral(" new files"));
-                QList<VectorFile> files = vm.files();
-                files.append(kept);
-                vm.setFiles(files);
+                vm.setFiles(appended(vm.files(), kept));
             } else {
                 vm.setFiles(converted);
             }
@@ -285,25 +309,18 @@ void ServiceOperations::fetchProfileFiles(const QUuid &profileId, bool loadMore)
             for (const ProfileFileData &entry : page->data)
                 converted.append(buildProfileFile(entry, profile.id));
 
-            QList<ProfileFile> files = vm.profileFiles();
             if (loadMore) {
-                QSet<QString> listed;
-                for (const ProfileFile &file : files)
-                    listed.insert(file.id);
-                QList<ProfileFile> kept;
-                for (const ProfileFile &file : converted) {
-                    if (!listed.contains(file.id))
-                        kept.append(file);
-                }
+                const QList<ProfileFile> kept = notYetListed(vm.profileFiles(), converted);
                 logLine(QStringLiteral("DEBUG: Adding ") + QString::number(kept.size()) +
                         QStringLiteral(" unique profile files out of ") + QString::number(converted.size()) +
                         QStringLiteral(" new files"));
-                files.append(kept);
+                vm.setProfileFiles(appended(vm.profileFiles(), kept));
             } else {
+                QList<ProfileFile> files = vm.profileFiles();
                 files.removeIf(ofProfile);
                 files.append(converted);
+                vm.setProfileFiles(files);
             }
-            vm.setProfileFiles(files);
             lowerFlag();
             logLine(QStringLiteral("DEBUG: Loaded ") + QString::number(converted.size()) +
                     QStringLiteral(" profile files. Has more: ") + boolText(page->hasMore));

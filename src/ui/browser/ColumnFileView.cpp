@@ -28,6 +28,9 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <type_traits>
+
 ColumnFileView::ColumnFileView(ViewModel &viewModel, QWidget *parent) : QWidget(parent), m_viewModel(viewModel)
 {
     setAccessibleName(QStringLiteral("File table"));
@@ -134,11 +137,11 @@ void ColumnFileView::connectViewModel()
     connect(vm, &ViewModel::selectedVectorStoreChanged, this, &ColumnFileView::viewChanged);
     connect(vm, &ViewModel::profileFilesChanged, this, [this] {
         if (isProfileMode())
-            rebuildRows();
+            refreshRows();
     });
     connect(vm, &ViewModel::filesChanged, this, [this] {
         if (!isProfileMode())
-            rebuildRows();
+            refreshRows();
     });
     for (auto signal : {&ViewModel::hasMoreProfileFilesChanged, &ViewModel::hasMoreVectorFilesChanged,
                         &ViewModel::isLoadingMoreProfileFilesChanged, &ViewModel::isLoadingMoreVectorFilesChanged})
@@ -179,27 +182,110 @@ void ColumnFileView::rebuildRows()
 {
     const bool profileMode = isProfileMode();
     std::vector<FileRow> rows;
+    m_built = BuiltRows{true, profileMode, std::nullopt, m_sortField, m_sortAscending, 0};
     if (profileMode) {
         const std::optional<QUuid> &profileId = m_viewModel.selectedProfileId();
+        m_built.profileId = profileId;
         if (profileId) {
             const QList<ProfileFile> &files = m_viewModel.profileFiles();
             rows.reserve(size_t(files.size()));
-            for (const ProfileFile &file : files) {
-                if (file.profileId == *profileId)
-                    rows.push_back(FileRow::fromProfileFile(file));
+            for (qsizetype i = 0; i < files.size(); ++i) {
+                if (files[i].profileId == *profileId)
+                    rows.push_back(FileRow::fromProfileFile(files[i], i));
             }
+            m_built.sourceCount = files.size();
             logLine(QStringLiteral("DEBUG: Displaying %1 files for selected profile ID: %2")
                         .arg(QString::number(rows.size()), uuidText(*profileId)));
         }
     } else {
         const QList<VectorFile> &files = m_viewModel.files();
         rows.reserve(size_t(files.size()));
-        for (const VectorFile &file : files)
-            rows.push_back(FileRow::fromVectorFile(file));
+        for (qsizetype i = 0; i < files.size(); ++i)
+            rows.push_back(FileRow::fromVectorFile(files[i], i));
+        m_built.sourceCount = files.size();
     }
     FileSorter(m_sortField, m_sortAscending).sort(rows);
     const bool hasMore = profileMode ? m_viewModel.hasMoreProfileFiles() : m_viewModel.hasMoreVectorFiles();
     m_model->setRows(profileMode, std::move(rows), hasMore);
+    rowsChanged();
+}
+
+void ColumnFileView::refreshRows()
+{
+    const bool profileMode = isProfileMode();
+    const bool merged = profileMode ? mergeAppended(m_viewModel.profileFiles(), m_viewModel.selectedProfileId())
+                                    : mergeAppended(m_viewModel.files(), std::nullopt);
+    if (merged)
+        rowsChanged();
+    else
+        rebuildRows();
+}
+
+namespace {
+
+bool isListed(const ProfileFile &file, const std::optional<QUuid> &profileId)
+{
+    return file.profileId == *profileId;
+}
+
+bool isListed(const VectorFile &, const std::optional<QUuid> &)
+{
+    return true;
+}
+
+} // namespace
+
+// When the list only grew at its end (a next page), the rows already built are kept and the rows of the
+// new files are sorted on their own and merged in: the result equals a whole rebuild, at a fraction of
+// the work for long listings.
+template <typename File>
+bool ColumnFileView::mergeAppended(const QList<File> &files, const std::optional<QUuid> &profileId)
+{
+    const bool profileMode = isProfileMode();
+    if (!m_built.valid || m_built.profileMode != profileMode || m_built.profileId != profileId ||
+        m_built.sortField != m_sortField || m_built.sortAscending != m_sortAscending ||
+        files.size() < m_built.sourceCount || (profileMode && !profileId) || m_model->isProfileMode() != profileMode)
+        return false;
+    // The rows must still show exactly the listed files of the part of the list they were built from.
+    const qsizetype earlier = m_built.sourceCount;
+    const qsizetype listedEarlier =
+        std::count_if(files.cbegin(), files.cbegin() + earlier, [&](const File &f) { return isListed(f, profileId); });
+    if (listedEarlier != m_model->fileCount())
+        return false;
+    for (int row = 0; row < m_model->fileCount(); ++row) {
+        const FileRow &shown = m_model->fileAt(row);
+        if (shown.sourceIndex < 0 || shown.sourceIndex >= earlier)
+            return false;
+        const File &file = files[shown.sourceIndex];
+        if (!isListed(file, profileId) || !shown.showsSame(file))
+            return false;
+    }
+
+    std::vector<FileRow> added;
+    added.reserve(size_t(files.size() - earlier));
+    for (qsizetype i = earlier; i < files.size(); ++i) {
+        if (!isListed(files[i], profileId))
+            continue;
+        if constexpr (std::is_same_v<File, ProfileFile>)
+            added.push_back(FileRow::fromProfileFile(files[i], i));
+        else
+            added.push_back(FileRow::fromVectorFile(files[i], i));
+    }
+    const FileSorter sorter(m_sortField, m_sortAscending);
+    sorter.sort(added);
+    m_built.sourceCount = files.size();
+    if (profileMode) {
+        logLine(QStringLiteral("DEBUG: Displaying %1 files for selected profile ID: %2")
+                    .arg(QString::number(m_model->fileCount() + qsizetype(added.size())), uuidText(*profileId)));
+    }
+    const bool hasMore = profileMode ? m_viewModel.hasMoreProfileFiles() : m_viewModel.hasMoreVectorFiles();
+    m_model->mergeRows(std::move(added), sorter, hasMore);
+    return true;
+}
+
+void ColumnFileView::rowsChanged()
+{
+    const bool profileMode = isProfileMode();
     m_headers->setMode(profileMode);
     m_list->showSelection(m_selection.selectedFileIds());
     refreshLoadMoreRow();

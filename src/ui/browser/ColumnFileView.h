@@ -114,6 +114,10 @@ private:
     void connectViewModel();
     void connectFlows();
     void rebuildRows();
+    // After the listing changed: only merges rows for the files appended, when that is all that changed.
+    void refreshRows();
+    template <typename File> bool mergeAppended(const QList<File> &files, const std::optional<QUuid> &profileId);
+    void rowsChanged();
     void refreshChrome();
     void refreshLoadMoreRow();
     void refreshOverlays();
@@ -138,6 +142,19 @@ private:
     bool m_shownProfileMode = false;
     std::optional<QString> m_shownStoreId;
     std::optional<QUuid> m_shownProfileId;
+
+    // What the table's rows were last built from: the mode, the profile, the order and how many files
+    // of the list were looked at.
+    struct BuiltRows
+    {
+        bool valid = false;
+        bool profileMode = false;
+        std::optional<QUuid> profileId;
+        SortField sortField = SortField::createdAt;
+        bool sortAscending = false;
+        qsizetype sourceCount = 0;
+    };
+    BuiltRows m_built;
 
     FileViewToolbar *m_toolbar = nullptr;
     ColumnHeadersView *m_headers = nullptr;

@@ -5,16 +5,16 @@
 
 namespace {
 
-QString composed(const QString &text)
+// The composed form, or a null string when the text is composed already.
+QString composedIfDifferent(const QString &text)
 {
-    // Text below U+0300 holds no combining marks and is composed already; most service strings
-    // are such, and they keep the shared original.
+    // Text below U+0300 holds no combining marks and is composed already; most service strings are such.
     const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; });
     if (plain)
-        return text;
+        return {};
     QString key = text.normalized(QString::NormalizationForm_C);
     if (key == text)
-        return text;
+        return {};
     return key;
 }
 
@@ -23,30 +23,58 @@ qint64 instant(const QDateTime &dateTime)
     return dateTime.isValid() ? dateTime.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
+// Rows share their strings with the files they were built from, so equal storage settles most checks.
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
+
 } // namespace
 
-FileRow FileRow::fromProfileFile(const ProfileFile &file)
+void FileRow::setKeys()
+{
+    QString composedName = composedIfDifferent(name);
+    QString composedStatus = composedIfDifferent(statusText);
+    if (composedName.isNull() && composedStatus.isNull())
+        return;
+    m_composed = std::make_shared<const Composed>(
+        Composed{composedName.isNull() ? name : composedName, composedStatus.isNull() ? statusText : composedStatus});
+}
+
+FileRow FileRow::fromProfileFile(const ProfileFile &file, qsizetype sourceIndex)
 {
     FileRow row;
     row.id = file.id;
     row.name = file.name;
     row.statusText = file.purpose;
-    row.nameKey = composed(file.name);
-    row.statusKey = composed(file.purpose);
     row.createdAtMs = instant(file.createdAt);
     row.size = file.bytes;
+    row.sourceIndex = sourceIndex;
+    row.setKeys();
     return row;
 }
 
-FileRow FileRow::fromVectorFile(const VectorFile &file)
+FileRow FileRow::fromVectorFile(const VectorFile &file, qsizetype sourceIndex)
 {
     FileRow row;
     row.id = file.id;
     row.name = file.name;
     row.statusText = file.status;
-    row.nameKey = composed(file.name);
-    row.statusKey = composed(file.status);
     row.createdAtMs = instant(file.createdAt);
     row.size = file.usageBytes;
+    row.sourceIndex = sourceIndex;
+    row.setKeys();
     return row;
+}
+
+bool FileRow::showsSame(const ProfileFile &file) const
+{
+    return sameText(id, file.id) && sameText(name, file.name) && sameText(statusText, file.purpose) &&
+           createdAtMs == instant(file.createdAt) && size == file.bytes;
+}
+
+bool FileRow::showsSame(const VectorFile &file) const
+{
+    return sameText(id, file.id) && sameText(name, file.name) && sameText(statusText, file.status) &&
+           createdAtMs == instant(file.createdAt) && size == file.usageBytes;
 }

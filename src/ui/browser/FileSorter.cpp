@@ -1,8 +1,10 @@
 #include "ui/browser/FileSorter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -17,15 +19,9 @@ inline char32_t codePointRank(char16_t unit)
     return unit;
 }
 
-} // namespace
-
-FileSorter::FileSorter(SortField field, bool ascending) : m_field(field), m_ascending(ascending) {}
-
-int FileSorter::compareCodePoints(const QString &a, const QString &b)
+inline int compareUnits(const char16_t *pa, qsizetype sizeA, const char16_t *pb, qsizetype sizeB)
 {
-    const qsizetype common = std::min(a.size(), b.size());
-    const char16_t *pa = reinterpret_cast<const char16_t *>(a.constData());
-    const char16_t *pb = reinterpret_cast<const char16_t *>(b.constData());
+    const qsizetype common = std::min(sizeA, sizeB);
     // Skip the common prefix four units at a time; names often share long beginnings.
     qsizetype i = 0;
     for (; i + 4 <= common; i += 4) {
@@ -43,9 +39,85 @@ int FileSorter::compareCodePoints(const QString &a, const QString &b)
             return ra < rb ? -1 : 1;
         }
     }
-    if (a.size() == b.size())
+    if (sizeA == sizeB)
         return 0;
-    return a.size() < b.size() ? -1 : 1;
+    return sizeA < sizeB ? -1 : 1;
+}
+
+// The sort works on small keys that point back at their rows, and moves the rows once at the end.
+struct NumberKey
+{
+    std::uint64_t key;
+    std::uint32_t index;
+};
+
+struct TextKey
+{
+    const char16_t *data;
+    std::uint32_t size;
+    std::uint32_t index;
+};
+
+// Orders signed values as unsigned ones, reversed for a descending sort.
+inline std::uint64_t radixKey(qint64 value, bool ascending)
+{
+    const std::uint64_t flipped = std::uint64_t(value) ^ (std::uint64_t(1) << 63);
+    return ascending ? flipped : ~flipped;
+}
+
+// A least-significant-digit radix sort: stable, so equal keys keep their listing order.
+void radixSort(std::vector<NumberKey> &keys)
+{
+    constexpr int digitBits = 11;
+    constexpr std::uint64_t digitMask = (std::uint64_t(1) << digitBits) - 1;
+    std::vector<NumberKey> buffer(keys.size());
+    std::array<std::uint32_t, size_t(1) << digitBits> counts;
+    for (int shift = 0; shift < 64; shift += digitBits) {
+        counts.fill(0);
+        for (const NumberKey &entry : keys)
+            ++counts[(entry.key >> shift) & digitMask];
+        // A digit all keys share moves nothing; dates and sizes agree in their high digits.
+        if (counts[(keys.front().key >> shift) & digitMask] == keys.size())
+            continue;
+        std::uint32_t total = 0;
+        for (std::uint32_t &count : counts) {
+            const std::uint32_t here = count;
+            count = total;
+            total += here;
+        }
+        for (const NumberKey &entry : keys)
+            buffer[counts[(entry.key >> shift) & digitMask]++] = entry;
+        keys.swap(buffer);
+    }
+}
+
+template <bool Ascending> void sortTexts(std::vector<TextKey> &keys)
+{
+    // Ties fall back to the listing position, which makes the unstable sort give the stable order.
+    std::sort(keys.begin(), keys.end(), [](const TextKey &a, const TextKey &b) {
+        const int order =
+            Ascending ? compareUnits(a.data, a.size, b.data, b.size) : compareUnits(b.data, b.size, a.data, a.size);
+        return order != 0 ? order < 0 : a.index < b.index;
+    });
+}
+
+template <typename Key> void reorder(std::vector<FileRow> &rows, const std::vector<Key> &keys)
+{
+    std::vector<FileRow> sorted;
+    sorted.reserve(rows.size());
+    for (const Key &key : keys)
+        sorted.push_back(std::move(rows[key.index]));
+    rows.swap(sorted);
+}
+
+} // namespace
+
+FileSorter::FileSorter(SortField field, bool ascending) : m_field(field), m_ascending(ascending) {}
+
+int FileSorter::compareCodePoints(const QString &a, const QString &b)
+{
+    return compareUnits(reinterpret_cast<const char16_t *>(a.constData()), a.size(),
+                        reinterpret_cast<const char16_t *>(b.constData()), b.size());
 }
 
 bool FileSorter::before(const FileRow &a, const FileRow &b) const
@@ -54,11 +126,11 @@ bool FileSorter::before(const FileRow &a, const FileRow &b) const
     const FileRow &right = m_ascending ? b : a;
     switch (m_field) {
     case SortField::name:
-        return compareCodePoints(left.nameKey, right.nameKey) < 0;
+        return compareCodePoints(left.nameKey(), right.nameKey()) < 0;
     case SortField::createdAt:
         return left.createdAtMs < right.createdAtMs;
     case SortField::status:
-        return compareCodePoints(left.statusKey, right.statusKey) < 0;
+        return compareCodePoints(left.statusKey(), right.statusKey()) < 0;
     case SortField::size:
         return left.size < right.size;
     }
@@ -67,5 +139,37 @@ bool FileSorter::before(const FileRow &a, const FileRow &b) const
 
 void FileSorter::sort(std::vector<FileRow> &rows) const
 {
-    std::stable_sort(rows.begin(), rows.end(), [this](const FileRow &a, const FileRow &b) { return before(a, b); });
+    if (rows.size() < 2)
+        return;
+    if (m_field == SortField::createdAt || m_field == SortField::size) {
+        std::vector<NumberKey> keys;
+        keys.reserve(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const qint64 value = m_field == SortField::size ? rows[i].size : rows[i].createdAtMs;
+            keys.push_back({radixKey(value, m_ascending), std::uint32_t(i)});
+        }
+        radixSort(keys);
+        reorder(rows, keys);
+        return;
+    }
+    std::vector<TextKey> keys;
+    keys.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QString &text = m_field == SortField::name ? rows[i].nameKey() : rows[i].statusKey();
+        keys.push_back(
+            {reinterpret_cast<const char16_t *>(text.constData()), std::uint32_t(text.size()), std::uint32_t(i)});
+    }
+    if (m_ascending)
+        sortTexts<true>(keys);
+    else
+        sortTexts<false>(keys);
+    reorder(rows, keys);
+}
+
+void FileSorter::merge(std::vector<FileRow> &sorted, std::vector<FileRow> added) const
+{
+    const auto middle = std::ptrdiff_t(sorted.size());
+    sorted.insert(sorted.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    std::inplace_merge(sorted.begin(), sorted.begin() + middle, sorted.end(),
+                       [this](const FileRow &a, const FileRow &b) { return before(a, b); });
 }

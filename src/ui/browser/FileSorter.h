@@ -17,6 +17,8 @@ public:
     // Whether row a is placed before row b.
     bool before(const FileRow &a, const FileRow &b) const;
     void sort(std::vector<FileRow> &rows) const;
+    // Merges rows sorted in this order into rows sorted in this order; on ties the earlier rows stay first.
+    void merge(std::vector<FileRow> &sorted, std::vector<FileRow> added) const;
 
     // Negative, zero or positive as a orders before, equal to or after b by code point.
     static int compareCodePoints(const QString &a, const QString &b);

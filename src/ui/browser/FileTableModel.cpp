@@ -1,6 +1,7 @@
 #include "ui/browser/FileTableModel.h"
 
 #include "ui/browser/FileFormatting.h"
+#include "ui/browser/FileSorter.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -51,11 +52,25 @@ void FileTableModel::setRows(bool profileMode, std::vector<FileRow> rows, bool l
     m_profileMode = profileMode;
     m_rows = std::move(rows);
     m_loadMoreRow = loadMoreRow && !m_rows.empty();
+    refreshIds();
+    endResetModel();
+}
+
+void FileTableModel::mergeRows(std::vector<FileRow> sortedRows, const FileSorter &sorter, bool loadMoreRow)
+{
+    beginResetModel();
+    sorter.merge(m_rows, std::move(sortedRows));
+    m_loadMoreRow = loadMoreRow && !m_rows.empty();
+    refreshIds();
+    endResetModel();
+}
+
+void FileTableModel::refreshIds()
+{
     m_ids.clear();
     m_ids.reserve(qsizetype(m_rows.size()));
     for (const FileRow &row : m_rows)
         m_ids.append(row.id);
-    endResetModel();
 }
 
 void FileTableModel::setLoadMoreRow(bool present)
@@ -152,9 +167,9 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
     case SortRole:
         switch (field) {
         case SortField::name:
-            return row.nameKey;
+            return row.nameKey();
         case SortField::status:
-            return row.statusKey;
+            return row.statusKey();
         case SortField::createdAt:
             return row.createdAtMs;
         case SortField::size:

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class FileSorter;
+
 // The rows of the file table in display order. The display role carries the formatted text, the
 // sort role the raw value (bytes, milliseconds, the composed string), so formatting costs only the
 // rows that are drawn.
@@ -35,6 +37,8 @@ public:
 
     // Replaces every row; `loadMoreRow` adds one trailing row that holds the load-more control.
     void setRows(bool profileMode, std::vector<FileRow> rows, bool loadMoreRow);
+    // Merges rows sorted by `sorter` into the rows, which are in that order too; the mode stays.
+    void mergeRows(std::vector<FileRow> sortedRows, const FileSorter &sorter, bool loadMoreRow);
     void setLoadMoreRow(bool present);
     bool hasLoadMoreRow() const;
     bool isProfileMode() const;
@@ -50,6 +54,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    void refreshIds();
+
     bool m_profileMode = true;
     bool m_loadMoreRow = false;
     std::vector<FileRow> m_rows;
