@@ -53,10 +53,31 @@ struct NumberKey
 
 struct TextKey
 {
+    // The first four units as code-point ranks, most significant first: most comparisons end here.
+    std::uint64_t prefix;
     const char16_t *data;
     std::uint32_t size;
     std::uint32_t index;
 };
+
+// Every rank fits in 16 bits, so four of them pack into one integer that orders like the text's start.
+inline std::uint64_t textPrefix(const char16_t *data, qsizetype size)
+{
+    std::uint64_t prefix = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        prefix = (prefix << 16) | (i < size ? std::uint64_t(codePointRank(data[i])) : 0);
+    return prefix;
+}
+
+inline int compareTexts(const TextKey &a, const TextKey &b)
+{
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix ? -1 : 1;
+    // Texts shared between rows (a status sent many times) are equal without a look at their units.
+    if (a.data == b.data && a.size == b.size)
+        return 0;
+    return compareUnits(a.data, a.size, b.data, b.size);
+}
 
 // Orders signed values as unsigned ones, reversed for a descending sort.
 inline std::uint64_t radixKey(qint64 value, bool ascending)
@@ -95,8 +116,7 @@ template <bool Ascending> void sortTexts(std::vector<TextKey> &keys)
 {
     // Ties fall back to the listing position, which makes the unstable sort give the stable order.
     std::sort(keys.begin(), keys.end(), [](const TextKey &a, const TextKey &b) {
-        const int order =
-            Ascending ? compareUnits(a.data, a.size, b.data, b.size) : compareUnits(b.data, b.size, a.data, a.size);
+        const int order = Ascending ? compareTexts(a, b) : compareTexts(b, a);
         return order != 0 ? order < 0 : a.index < b.index;
     });
 }
@@ -156,8 +176,8 @@ void FileSorter::sort(std::vector<FileRow> &rows) const
     keys.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         const QString &text = m_field == SortField::name ? rows[i].nameKey() : rows[i].statusKey();
-        keys.push_back(
-            {reinterpret_cast<const char16_t *>(text.constData()), std::uint32_t(text.size()), std::uint32_t(i)});
+        const auto *data = reinterpret_cast<const char16_t *>(text.constData());
+        keys.push_back({textPrefix(data, text.size()), data, std::uint32_t(text.size()), std::uint32_t(i)});
     }
     if (m_ascending)
         sortTexts<true>(keys);
