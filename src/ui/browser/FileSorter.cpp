@@ -90,24 +90,29 @@ inline std::uint64_t radixKey(qint64 value, bool ascending)
 void radixSort(std::vector<NumberKey> &keys)
 {
     constexpr int digitBits = 11;
+    constexpr int digitCount = (64 + digitBits - 1) / digitBits;
     constexpr std::uint64_t digitMask = (std::uint64_t(1) << digitBits) - 1;
+    // One reading of the keys counts every digit.
+    std::vector<std::array<std::uint32_t, size_t(1) << digitBits>> counts(digitCount);
+    for (const NumberKey &entry : keys) {
+        for (int digit = 0; digit < digitCount; ++digit)
+            ++counts[size_t(digit)][(entry.key >> (digit * digitBits)) & digitMask];
+    }
     std::vector<NumberKey> buffer(keys.size());
-    std::array<std::uint32_t, size_t(1) << digitBits> counts;
-    for (int shift = 0; shift < 64; shift += digitBits) {
-        counts.fill(0);
-        for (const NumberKey &entry : keys)
-            ++counts[(entry.key >> shift) & digitMask];
+    for (int digit = 0; digit < digitCount; ++digit) {
+        const int shift = digit * digitBits;
+        auto &offsets = counts[size_t(digit)];
         // A digit all keys share moves nothing; dates and sizes agree in their high digits.
-        if (counts[(keys.front().key >> shift) & digitMask] == keys.size())
+        if (offsets[(keys.front().key >> shift) & digitMask] == keys.size())
             continue;
         std::uint32_t total = 0;
-        for (std::uint32_t &count : counts) {
+        for (std::uint32_t &count : offsets) {
             const std::uint32_t here = count;
             count = total;
             total += here;
         }
         for (const NumberKey &entry : keys)
-            buffer[counts[(entry.key >> shift) & digitMask]++] = entry;
+            buffer[offsets[(entry.key >> shift) & digitMask]++] = entry;
         keys.swap(buffer);
     }
 }
