@@ -71,6 +71,11 @@ bool ProfileStore::writeSecretText(const QString &key, const QString &text,
     return m_secrets.set(key, text.toUtf8(), accessibility);
 }
 
+void ProfileStore::writeSecretTextInBackground(const QString &key, const QString &text)
+{
+    m_secrets.setInBackground(key, text.toUtf8());
+}
+
 bool ProfileStore::removeSecret(const QString &key)
 {
     return m_secrets.remove(key);

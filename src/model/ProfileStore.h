@@ -46,6 +46,8 @@ public:
     std::optional<QString> readSecretText(const QString &key) const;
     bool writeSecretText(const QString &key, const QString &text,
                          std::optional<SecretStore::Accessibility> accessibility = std::nullopt);
+    // Same, for a write whose outcome nobody waits for: the caller goes on at once.
+    void writeSecretTextInBackground(const QString &key, const QString &text);
     bool removeSecret(const QString &key);
 
     std::optional<QString> readSetting(const QString &key) const;

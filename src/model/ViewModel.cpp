@@ -107,7 +107,8 @@ void ViewModel::selectionPipeline()
     const ApiProfile profile = *found;
     setApiKey(profile.apiKey);
     setBaseUrl(profile.baseUrl);
-    m_profileStore->writeSecretText(QString::fromLatin1(ProfileStore::selectedProfileIdKey), uuidText(id));
+    // Nothing here needs the outcome, and at start-up this runs before the window is built.
+    m_profileStore->writeSecretTextInBackground(QString::fromLatin1(ProfileStore::selectedProfileIdKey), uuidText(id));
 }
 
 void ViewModel::handleReachabilityStatus(ReachabilityMonitor::Status status)

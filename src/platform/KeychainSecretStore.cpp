@@ -10,9 +10,13 @@
 #include <QThread>
 #include <qt6keychain/keychain.h>
 
+#include <algorithm>
+#include <utility>
+
 struct KeychainSecretStore::Outcome
 {
     QSemaphore done;
+    QDeadlineTimer deadline;
     QKeychain::Error error = QKeychain::NoError;
     QString errorString;
     QByteArray data;
@@ -51,11 +55,24 @@ KeychainSecretStore::KeychainSecretStore(const QString &serviceName, int timeLim
     : m_serviceName(serviceName), m_timeLimitMs(timeLimitMs), m_worker(sharedWorker())
 {}
 
-KeychainSecretStore::~KeychainSecretStore() = default;
+KeychainSecretStore::~KeychainSecretStore()
+{
+    // A write left running finishes (or runs out of time) before the store goes.
+    settlePendingWrite();
+}
 
 std::shared_ptr<KeychainSecretStore::Outcome> KeychainSecretStore::run(const JobFactory &factory)
 {
+    const auto outcome = submit(factory);
+    if (!outcome->done.tryAcquire(1, m_timeLimitMs))
+        return nullptr;
+    return outcome;
+}
+
+std::shared_ptr<KeychainSecretStore::Outcome> KeychainSecretStore::submit(const JobFactory &factory)
+{
     auto outcome = std::make_shared<Outcome>();
+    outcome->deadline = QDeadlineTimer(m_timeLimitMs);
     QObject *worker = m_worker;
     QMetaObject::invokeMethod(
         m_worker,
@@ -73,12 +90,34 @@ std::shared_ptr<KeychainSecretStore::Outcome> KeychainSecretStore::run(const Job
             job->start();
         },
         Qt::QueuedConnection);
-    if (!outcome->done.tryAcquire(1, m_timeLimitMs))
-        return nullptr;
     return outcome;
 }
 
-void KeychainSecretStore::markUnavailable(const QString &reason)
+void KeychainSecretStore::settlePendingWrite() const
+{
+    if (!m_pendingWrite)
+        return;
+    const std::shared_ptr<Outcome> pending = std::exchange(m_pendingWrite, nullptr);
+    if (!pending->done.tryAcquire(1, std::max<qint64>(0, pending->deadline.remainingTime()))) {
+        markUnavailable(QStringLiteral("no answer in time"));
+        return;
+    }
+    if (pending->error != QKeychain::NoError)
+        markUnavailable(pending->errorString);
+}
+
+KeychainSecretStore::JobFactory KeychainSecretStore::writeJob(const QString &service, const QString &key,
+                                                              const QByteArray &data)
+{
+    return [service, key, data](QObject *parent) {
+        auto *job = new QKeychain::WritePasswordJob(service, parent);
+        job->setKey(key);
+        job->setBinaryData(data);
+        return job;
+    };
+}
+
+void KeychainSecretStore::markUnavailable(const QString &reason) const
 {
     m_available = false;
     logLine(QStringLiteral("DEBUG: Secret store unavailable for this session: ") + reason);
@@ -86,6 +125,7 @@ void KeychainSecretStore::markUnavailable(const QString &reason)
 
 SecretStore::ReadResult KeychainSecretStore::get(const QString &key)
 {
+    settlePendingWrite();
     if (!m_available)
         return {ReadStatus::Unavailable, {}};
     const QString service = m_serviceName;
@@ -113,15 +153,10 @@ bool KeychainSecretStore::set(const QString &key, const QByteArray &data, std::o
 {
     // The Secret Service has no accessibility classes; items are readable while the keyring is unlocked.
     Q_UNUSED(accessibility);
+    settlePendingWrite();
     if (!m_available)
         return false;
-    const QString service = m_serviceName;
-    const auto outcome = run([service, key, data](QObject *parent) {
-        auto *job = new QKeychain::WritePasswordJob(service, parent);
-        job->setKey(key);
-        job->setBinaryData(data);
-        return job;
-    });
+    const auto outcome = run(writeJob(m_serviceName, key, data));
     if (!outcome) {
         markUnavailable(QStringLiteral("no answer in time"));
         return false;
@@ -133,8 +168,17 @@ bool KeychainSecretStore::set(const QString &key, const QByteArray &data, std::o
     return true;
 }
 
+void KeychainSecretStore::setInBackground(const QString &key, const QByteArray &data)
+{
+    settlePendingWrite();
+    if (!m_available)
+        return;
+    m_pendingWrite = submit(writeJob(m_serviceName, key, data));
+}
+
 bool KeychainSecretStore::remove(const QString &key)
 {
+    settlePendingWrite();
     if (!m_available)
         return false;
     const QString service = m_serviceName;
@@ -159,5 +203,6 @@ bool KeychainSecretStore::remove(const QString &key)
 
 bool KeychainSecretStore::isAvailable() const
 {
+    settlePendingWrite();
     return m_available;
 }

@@ -28,6 +28,7 @@ public:
     ReadResult get(const QString &key) override;
     bool set(const QString &key, const QByteArray &data,
              std::optional<Accessibility> accessibility = std::nullopt) override;
+    void setInBackground(const QString &key, const QByteArray &data) override;
     bool remove(const QString &key) override;
     bool isAvailable() const override;
 
@@ -37,11 +38,19 @@ private:
     using JobFactory = std::function<QKeychain::Job *(QObject *parent)>;
     // Runs one job and waits up to the time limit. Empty when it did not finish in time.
     std::shared_ptr<Outcome> run(const JobFactory &factory);
-    void markUnavailable(const QString &reason);
+    // Hands one job to the worker and returns at once.
+    std::shared_ptr<Outcome> submit(const JobFactory &factory);
+    // Waits for the write left running in the background, if any, within its own time limit, and
+    // takes its outcome into account.
+    void settlePendingWrite() const;
+    static JobFactory writeJob(const QString &service, const QString &key, const QByteArray &data);
+    void markUnavailable(const QString &reason) const;
 
     QString m_serviceName;
     int m_timeLimitMs;
-    bool m_available = true;
+    mutable bool m_available = true;
+    // A write not yet confirmed; the worker runs jobs in order, so later calls see its effect.
+    mutable std::shared_ptr<Outcome> m_pendingWrite;
     // Shared by every store of the process; lives until the application object is destroyed.
     QObject *m_worker = nullptr;
 };

@@ -2,6 +2,11 @@
 
 SecretStore::~SecretStore() = default;
 
+void SecretStore::setInBackground(const QString &key, const QByteArray &data)
+{
+    set(key, data);
+}
+
 void SecretStore::setSynchronizable(bool enabled)
 {
     Q_UNUSED(enabled);

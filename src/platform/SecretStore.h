@@ -32,6 +32,10 @@ public:
     // True when the item was written.
     virtual bool set(const QString &key, const QByteArray &data,
                      std::optional<Accessibility> accessibility = std::nullopt) = 0;
+    // Writes the item without waiting for the store to confirm it. Calls made later still see the
+    // store in that order, and a failure still makes the store unavailable, noticed by the next
+    // call. Stores that cannot write in the background write at once.
+    virtual void setInBackground(const QString &key, const QByteArray &data);
     // True when the item was deleted or did not exist.
     virtual bool remove(const QString &key) = 0;
     // False once the store failed or timed out in this session.

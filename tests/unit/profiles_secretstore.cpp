@@ -20,6 +20,8 @@ private Q_SLOTS:
     void remove_deletesAndMissingItemCountsAsRemoved();
     void serviceNames_keepItemsApart();
     void timeOut_makesStoreUnavailableForTheSession();
+    void backgroundWrite_isSeenByEveryLaterCall();
+    void backgroundWrite_timeOut_isNoticedByTheNextCall();
     void settings_roundTripThroughTheFile();
     void settings_nonStringValue_isAbsent();
     void backupText_blanksEveryKey();
@@ -89,6 +91,48 @@ void ProfilesSecretStoreTest::timeOut_makesStoreUnavailableForTheSession()
     QCOMPARE(impatient.get(QStringLiteral("apiProfiles")).status, SecretStore::ReadStatus::Unavailable);
 
     // The failed writes never reached the service.
+    QCOMPARE(env.secrets().get(QStringLiteral("apiProfiles")).data, QByteArrayLiteral("kept"));
+}
+
+void ProfilesSecretStoreTest::backgroundWrite_isSeenByEveryLaterCall()
+{
+    ProfileTestEnvironment env;
+    KeychainSecretStore store(env.serviceName());
+    store.setInBackground(QStringLiteral("selectedProfileId"), QByteArrayLiteral("first"));
+    // Another store object of the process asks after the write and sees it.
+    KeychainSecretStore other(env.serviceName());
+    QCOMPARE(other.get(QStringLiteral("selectedProfileId")).data, QByteArrayLiteral("first"));
+
+    // Writes and a removal keep their order whichever way they were made.
+    store.setInBackground(QStringLiteral("selectedProfileId"), QByteArrayLiteral("second"));
+    QVERIFY(store.remove(QStringLiteral("selectedProfileId")));
+    QCOMPARE(other.get(QStringLiteral("selectedProfileId")).status, SecretStore::ReadStatus::Absent);
+    QVERIFY(store.set(QStringLiteral("selectedProfileId"), QByteArrayLiteral("third")));
+    store.setInBackground(QStringLiteral("selectedProfileId"), QByteArrayLiteral("fourth"));
+    QCOMPARE(store.get(QStringLiteral("selectedProfileId")).data, QByteArrayLiteral("fourth"));
+
+    // A store destroyed with a write still running lets it finish first.
+    {
+        KeychainSecretStore leaving(env.serviceName());
+        leaving.setInBackground(QStringLiteral("apiProfiles"), QByteArrayLiteral("last words"));
+    }
+    QCOMPARE(other.get(QStringLiteral("apiProfiles")).data, QByteArrayLiteral("last words"));
+    QVERIFY(store.isAvailable());
+}
+
+void ProfilesSecretStoreTest::backgroundWrite_timeOut_isNoticedByTheNextCall()
+{
+    ProfileTestEnvironment env;
+    QVERIFY(env.secrets().set(QStringLiteral("apiProfiles"), QByteArrayLiteral("kept")));
+
+    // The write that could not be confirmed in time makes the store unavailable, exactly as a
+    // waited-for write would, and every later call fails at once.
+    KeychainSecretStore impatient(env.serviceName(), 0);
+    impatient.setInBackground(QStringLiteral("selectedProfileId"), QByteArrayLiteral("late"));
+    QVERIFY(!impatient.isAvailable());
+    QCOMPARE(impatient.get(QStringLiteral("apiProfiles")).status, SecretStore::ReadStatus::Unavailable);
+    QVERIFY(!impatient.set(QStringLiteral("apiProfiles"), QByteArrayLiteral("overwritten")));
+    impatient.setInBackground(QStringLiteral("apiProfiles"), QByteArrayLiteral("overwritten too"));
     QCOMPARE(env.secrets().get(QStringLiteral("apiProfiles")).data, QByteArrayLiteral("kept"));
 }
 
