@@ -87,6 +87,8 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, LoginSheetState &sh
 
     // Scrolling band: the no-profile state or the two sections.
     m_scroll = new QScrollArea(this);
+    // The rows inside take the focus (and are scrolled into view); the band itself is no Tab stop.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
