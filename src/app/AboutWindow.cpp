@@ -54,6 +54,8 @@ AboutWindow::AboutWindow(QWidget *parent)
     m_link = new QPushButton(websiteTitle(), this);
     m_link->setGeometry(0, 225, 450, 20);
     m_link->setFlat(true);
+    // Return on the focused link follows it, as Space does.
+    m_link->setAutoDefault(true);
     m_link->setCursor(Qt::PointingHandCursor);
     QFont linkFont = systemFont(12);
     linkFont.setUnderline(true);
