@@ -1,5 +1,7 @@
 #include "ui/icons/Icons.h"
 
+#include "ui/icons/SvgIconEngine.h"
+
 #include <QFile>
 #include <QHash>
 #include <QPainter>
@@ -115,12 +117,8 @@ QPixmap pixmap(Name name, int size, const QColor &color, qreal devicePixelRatio)
 
 QIcon icon(Name name, const QColor &color)
 {
-    QIcon result;
-    for (const int size : {12, 14, 16, 20, 24, 32, 48, 64, 128}) {
-        result.addPixmap(pixmap(name, size, color), QIcon::Normal);
-        result.addPixmap(pixmap(name, size, QColor(0xae, 0xae, 0xb2)), QIcon::Disabled);
-    }
-    return result;
+    // Drawn on first use at the size asked for, not at every size now.
+    return QIcon(new SvgIconEngine(name, color));
 }
 
 } // namespace Icons
