@@ -11,6 +11,7 @@ state and selection before and after.
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -47,6 +48,29 @@ STORE_A_FILES = ["beta-report.pdf"]  # shown by file id in the store: a store's 
 def fail(message):
     print("FAIL: " + message, flush=True)
     sys.exit(1)
+
+
+def secret_service_name(branding):
+    """The application's secret-store service name, read from its source so a rename is followed."""
+    with open(branding, encoding="utf-8") as handle:
+        match = re.search(r'secretServiceName\(\)\s*\{\s*return QStringLiteral\("([^"\\]+)"\)', handle.read())
+    if not match:
+        fail("could not read the secret-store service name from " + branding)
+    return match.group(1)
+
+
+def clear_stored_profiles(service):
+    """Removes the application's items from the test session's keyring.
+
+    Every end-to-end test stores its profile under the application's one service name in the same
+    session keyring, so a profile left by another test would be loaded next to ours. Only a private
+    keyring (scripts/test-session keeps it under a temporary XDG_DATA_HOME) is ever touched."""
+    data_home = os.environ.get("XDG_DATA_HOME", "")
+    temp = os.path.realpath(tempfile.gettempdir())
+    if not data_home or not os.path.realpath(data_home).startswith(temp + os.sep):
+        fail("refusing to touch a keyring outside a private test session (run through scripts/test-session)")
+    subprocess.run(["secret-tool", "clear", "server", service], check=False, timeout=30,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def start_xvfb():
@@ -209,8 +233,10 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--server", required=True)
     parser.add_argument("--seed-tool", required=True)
+    parser.add_argument("--branding", required=True)
     args = parser.parse_args()
     ensure_pyatspi()
+    service = secret_service_name(args.branding)
 
     scratch = tempfile.mkdtemp(prefix="quenfold-a11y-")
     env = dict(os.environ)
@@ -244,6 +270,7 @@ def main():
         base = server.stdout.readline().strip()
         if not base.startswith("http://127.0.0.1:"):
             fail("test server did not report its address: %r" % base)
+        clear_stored_profiles(service)
         seeded = subprocess.run([args.seed_tool, PROFILE, KEY, base], env=env, capture_output=True, text=True,
                                 timeout=60)
         if seeded.returncode != 0:
@@ -424,6 +451,7 @@ def main():
             xvfb.terminate()
         server.terminate()
         server.wait(timeout=10)
+        clear_stored_profiles(service)
         shutil.rmtree(scratch, ignore_errors=True)
 
 
