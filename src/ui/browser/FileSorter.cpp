@@ -194,6 +194,8 @@ void FileSorter::sort(std::vector<FileRow> &rows) const
 void FileSorter::merge(std::vector<FileRow> &sorted, std::vector<FileRow> added) const
 {
     const auto middle = std::ptrdiff_t(sorted.size());
+    // Exactly the room needed: growth by doubling would leave up to a whole table's worth unused.
+    sorted.reserve(sorted.size() + added.size());
     sorted.insert(sorted.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
     std::inplace_merge(sorted.begin(), sorted.begin() + middle, sorted.end(),
                        [this](const FileRow &a, const FileRow &b) { return before(a, b); });
