@@ -98,7 +98,8 @@ void KeychainSecretStore::settlePendingWrite() const
     if (!m_pendingWrite)
         return;
     const std::shared_ptr<Outcome> pending = std::exchange(m_pendingWrite, nullptr);
-    if (!pending->done.tryAcquire(1, std::max<qint64>(0, pending->deadline.remainingTime()))) {
+    const int waitMs = pending->deadline.isForever() ? -1 : int(std::max<qint64>(0, pending->deadline.remainingTime()));
+    if (!pending->done.tryAcquire(1, waitMs)) {
         markUnavailable(QStringLiteral("no answer in time"));
         return;
     }

@@ -16,7 +16,8 @@ class Job;
 // The secret store over QtKeychain (the Secret Service on Linux). Each job runs on a worker thread
 // with its own event loop (one for the whole process) while the caller waits on a semaphore, so the UI event loop is
 // never re-entered and a keyring that does not answer costs one time limit, once: after any failure or time-out the
-// store is unavailable for the rest of the session. The insecure fallback is off.
+// store is unavailable for the rest of the session. A background write is not waited for until the
+// next call on the store. The insecure fallback is off.
 class KeychainSecretStore final : public SecretStore
 {
 public:
