@@ -433,9 +433,16 @@ void UploadsTest::largeFile_isStreamedNotLoaded()
     QVERIFY(outcome.ok);
     const TestServer::Request upload = f.requests().first();
     QCOMPARE(upload.bodySize, size + expectedForm(boundaryOf(upload), "large.bin", "", "assistants").size());
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed buffers in its quarantine (256 MiB by default), so the resident
+    // peak says nothing about what the upload held; the plain build makes this check.
+    Q_UNUSED(before)
+    QSKIP("resident memory is not meaningful under AddressSanitizer");
+#else
     // Holding the file in memory would raise the peak by its whole size.
     const qint64 growthKiB = peakResidentKiB() - before;
     QVERIFY2(growthKiB < size / 1024 / 4, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(growthKiB)));
+#endif
 }
 
 QTEST_GUILESS_MAIN(UploadsTest)
