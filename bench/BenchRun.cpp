@@ -1,8 +1,11 @@
 #include "BenchRun.h"
 
+#include "model/ViewModel.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -87,4 +90,19 @@ void BenchRun::resetPeak()
     if (clearRefs.open(QIODevice::WriteOnly)) {
         clearRefs.write("5");
     }
+}
+
+ViewModelConfig BenchRun::viewModelConfig(const QTemporaryDir &scratch)
+{
+    ViewModelConfig config;
+    config.settingsPath = scratch.filePath(QStringLiteral("settings.ini"));
+    config.secretServiceName = QStringLiteral("app.vestrova.quenfold.bench");
+    config.useReachabilityMonitor = false;
+    return config;
+}
+
+QUuid BenchRun::addProfile(ViewModel &viewModel) const
+{
+    viewModel.addProfile(QStringLiteral("Bench"), key(), baseUrl());
+    return viewModel.selectedProfileId().value_or(QUuid());
 }

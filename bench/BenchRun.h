@@ -3,8 +3,13 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <optional>
+
+class QTemporaryDir;
+class ViewModel;
+struct ViewModelConfig;
 
 // What one benchmark program of ours is given on its command line and hands back to the runner:
 // the service to talk to, the account key, where to write the result record, and any named extra
@@ -19,6 +24,11 @@ public:
     QString value(const QString &name, const QString &fallback = {}) const;
     QString baseUrl() const;
     QString key() const;
+
+    // A view model's storage inside `scratch`, under the benchmarks' own secret-store name.
+    static ViewModelConfig viewModelConfig(const QTemporaryDir &scratch);
+    // Adds the benchmark's profile (this run's key and base URL) and returns its id.
+    QUuid addProfile(ViewModel &viewModel) const;
 
     // Writes the record as one JSON line to the --result file; false when it cannot be written.
     bool writeResult(const QJsonObject &record) const;

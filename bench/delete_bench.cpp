@@ -25,13 +25,8 @@ int main(int argc, char *argv[])
     }
 
     QTemporaryDir scratch;
-    ViewModelConfig config;
-    config.settingsPath = scratch.filePath(QStringLiteral("settings.ini"));
-    config.secretServiceName = QStringLiteral("app.vestrova.quenfold.bench");
-    config.useReachabilityMonitor = false;
-    ViewModel viewModel(config);
-    viewModel.addProfile(QStringLiteral("Bench"), run->key(), run->baseUrl());
-    const QUuid profileId = viewModel.selectedProfileId().value_or(QUuid());
+    ViewModel viewModel(BenchRun::viewModelConfig(scratch));
+    const QUuid profileId = run->addProfile(viewModel);
 
     ProfileFileLister lister(viewModel);
     std::unique_ptr<DeleteBatchRunner> runner;

@@ -20,13 +20,8 @@ int main(int argc, char *argv[])
     }
 
     QTemporaryDir scratch;
-    ViewModelConfig config;
-    config.settingsPath = scratch.filePath(QStringLiteral("settings.ini"));
-    config.secretServiceName = QStringLiteral("app.vestrova.quenfold.bench");
-    config.useReachabilityMonitor = false;
-    ViewModel viewModel(config);
-    viewModel.addProfile(QStringLiteral("Bench"), run->key(), run->baseUrl());
-    const QUuid profileId = viewModel.selectedProfileId().value_or(QUuid());
+    ViewModel viewModel(BenchRun::viewModelConfig(scratch));
+    const QUuid profileId = run->addProfile(viewModel);
 
     QElapsedTimer timer;
     qint64 residentBefore = 0;
