@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
                                           QStringLiteral("file"));
     const QCommandLineOption generateOption(QStringLiteral("generate"),
                                             QStringLiteral("Generate an account: KEY:FILES:STORES[:FILES_PER_STORE]."),
-                                            QStringLiteral("spec"));
+                                            QStringLiteral("account"));
     const QCommandLineOption bodyCapOption(QStringLiteral("body-cap"),
                                            QStringLiteral("Record request bodies up to this many bytes in full."),
                                            QStringLiteral("bytes"), QStringLiteral("1048576"));
@@ -85,8 +85,8 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
-    for (const QString &spec : parser.values(generateOption)) {
-        const QStringList fields = spec.split(QLatin1Char(':'));
+    for (const QString &recipe : parser.values(generateOption)) {
+        const QStringList fields = recipe.split(QLatin1Char(':'));
         if (fields.size() < 3 || fields.first().isEmpty()) {
             std::fprintf(stderr, "quenfold-testserver: --generate expects KEY:FILES:STORES[:FILES_PER_STORE]\n");
             return 2;
