@@ -360,11 +360,17 @@ void FlowsAddTest::addFilesToVectorStore_allSucceed_reloadsStoreOnScreen()
         sentIds.insert(QJsonDocument::fromJson(request.body).object().value(QStringLiteral("file_id")).toString());
     }
     QCOMPARE(sentIds, (QSet<QString>{QStringLiteral("file-f1"), QStringLiteral("file-f2")}));
-    bool reloaded = false;
-    for (qsizetype i = lastPost + 1; i < requests.size(); ++i)
-        reloaded |= requests.at(i).method == QLatin1String("GET") &&
-                    requests.at(i).path == QLatin1String("/v1/vector_stores/vs_alpha/files");
-    QVERIFY(reloaded);
+    // The reload is started when the batch ends and reaches the server a moment later.
+    const auto reloadedAfterPosts = [&] {
+        const QList<TestServer::Request> now = m_bench->fixture.requests();
+        for (qsizetype i = lastPost + 1; i < now.size(); ++i) {
+            if (now.at(i).method == QLatin1String("GET") &&
+                now.at(i).path == QLatin1String("/v1/vector_stores/vs_alpha/files"))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(reloadedAfterPosts(), 10000);
     QCOMPARE(attachedFiles(m_bench->fixture.server, kFlowsKey, QStringLiteral("vs_alpha")), sentIds);
     QVERIFY(!m_bench->fixture.vm->error().has_value());
 }
