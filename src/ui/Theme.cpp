@@ -1,5 +1,7 @@
 #include "ui/Theme.h"
 
+#include "ui/window/WindowStyle.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QStyleFactory>
@@ -10,10 +12,11 @@ void apply(QApplication &app)
 {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette palette;
-    const QColor window(0xf5, 0xf5, 0xf7);
-    const QColor base(0xff, 0xff, 0xff);
-    const QColor text(0x1d, 0x1d, 0x1f);
-    const QColor accent(0x0a, 0x84, 0xff);
+    // The same colours the windows draw with, so styled and custom-drawn parts agree.
+    const QColor window = WindowStyle::windowColor();
+    const QColor base = WindowStyle::controlColor();
+    const QColor text = WindowStyle::primaryText();
+    const QColor accent = WindowStyle::accent();
     palette.setColor(QPalette::Window, window);
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Base, base);
