@@ -157,7 +157,8 @@ bool TestHttpServer::setFaults(const QJsonObject &faults, QString *error)
 QJsonObject TestHttpServer::stats() const
 {
     const StateCounters &counters = m_state.counters();
-    return {{QStringLiteral("in_flight"), m_inFlight},
+    return {{QStringLiteral("connections"), m_connections},
+            {QStringLiteral("in_flight"), m_inFlight},
             {QStringLiteral("max_in_flight"), m_maxInFlight},
             {QStringLiteral("requests"), m_received},
             {QStringLiteral("answered"), m_answered},
