@@ -22,18 +22,17 @@ namespace {
 constexpr int kStartTimeoutMs = 10000;
 constexpr int kReadTimeoutMs = 120000;
 // The tool streams what it generates; more than this would mean it holds bodies whole.
-constexpr qint64 kMemoryBoundKiB = 96 * 1024;
+constexpr qint64 kMemoryBoundKiB = 48 * 1024;
 
 // Runs quenfold-hostileserver in one mode for one test.
 class HostileProcess final
 {
 public:
-    explicit HostileProcess(const QStringList &arguments)
-        : m_process(std::make_unique<QProcess>())
+    explicit HostileProcess(const QStringList &arguments) : m_process(std::make_unique<QProcess>())
     {
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process->start(QStringLiteral(QUENFOLD_HOSTILESERVER_PATH), QStringList{QStringLiteral("--port"),
-                                                                                   QStringLiteral("0")} + arguments);
+        m_process->start(QStringLiteral(QUENFOLD_HOSTILESERVER_PATH),
+                         QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
         if (!m_process->waitForStarted(kStartTimeoutMs)) {
             m_error = m_process->errorString();
             return;
@@ -164,8 +163,8 @@ bool connectTo(QTcpSocket &socket, quint16 port)
 void sendRequest(QTcpSocket &socket, const QByteArray &method, const QByteArray &target, const QByteArray &body = {},
                  const QByteArray &extraHeaders = {})
 {
-    QByteArray head = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer sk-hostile\r\n" +
-                      extraHeaders;
+    QByteArray head =
+        method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer sk-hostile\r\n" + extraHeaders;
     if (!body.isEmpty() || method == "POST")
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     socket.write(head + "\r\n" + body);
@@ -294,10 +293,10 @@ void HostileServerSelfTest::listModes_namesEveryMode()
         if (!line.trimmed().isEmpty())
             names.append(QString::fromUtf8(line.split(' ').first()));
     }
-    const QStringList expected{"endless-body",        "huge-headers",       "drip",
+    const QStringList expected{"endless-body",         "huge-headers",        "drip",
                                "endless-pages-stores", "repeat-cursor-files", "repeated-store-pages",
-                               "stuck-in-progress",   "many-stores",        "long-names",
-                               "huge-listing",        "invalid-utf8-name",  "store-401",
+                               "stuck-in-progress",    "many-stores",         "long-names",
+                               "huge-listing",         "invalid-utf8-name",   "store-401",
                                "slow-upload-sink"};
     QCOMPARE(names, expected);
 }
@@ -783,10 +782,11 @@ void HostileServerSelfTest::slowUploadSink_answersWithTheNameAndSize()
 {
     HostileProcess server({"--mode", "slow-upload-sink", "--sink-bytes-per-second", "1000000"});
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-    const QByteArray body = "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"notes.txt\"\r\n"
-                            "Content-Type: application/octet-stream\r\n\r\n" +
-                            QByteArray(100000, 'n') +
-                            "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"purpose\"\r\n\r\nassistants\r\n--XyZ--\r\n";
+    const QByteArray body =
+        "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"notes.txt\"\r\n"
+        "Content-Type: application/octet-stream\r\n\r\n" +
+        QByteArray(100000, 'n') +
+        "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"purpose\"\r\n\r\nassistants\r\n--XyZ--\r\n";
     const Response response =
         fetch(server.port(), "POST", "/v1/files", body, "Content-Type: multipart/form-data; boundary=XyZ\r\n");
     QCOMPARE(response.status, 200);

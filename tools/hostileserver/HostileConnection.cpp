@@ -15,7 +15,7 @@ constexpr qsizetype kKeptBodyBytes = 64 * 1024;
 constexpr qint64 kReadBufferBytes = 64 * 1024;
 // More is generated only when less than this waits in the socket's buffer.
 constexpr qint64 kHighWaterBytes = 256 * 1024;
-constexpr int kSinkTickMs = 100;
+constexpr int kSinkTickMs = 20;
 
 // The head, then each body piece framed as an HTTP/1.1 chunk, then the last chunk.
 PieceSource chunked(QByteArray head, PieceSource body)
@@ -51,10 +51,7 @@ PieceSource once(QByteArray bytes)
 } // namespace
 
 HostileConnection::HostileConnection(QTcpSocket *socket, HostileServer *server)
-    : QObject(server)
-    , m_socket(socket)
-    , m_server(server)
-    , m_stats(server->stats())
+    : QObject(server), m_socket(socket), m_server(server), m_stats(server->stats())
 {
     m_socket->setParent(this);
     // Unread bytes stay in the kernel beyond this, so a client that keeps sending cannot grow our memory.
@@ -130,10 +127,14 @@ void HostileConnection::process()
             if (m_request.route.kind != HostileRoute::Kind::Control)
                 m_stats.requestArrived(m_request.path);
             m_bodyLeft = m_request.contentLength;
+            // curl and others hold a large body back for a second unless told to go on.
+            if (m_bodyLeft > 0 && m_request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0)
+                write("HTTP/1.1 100 Continue\r\n\r\n");
             m_sinkBytesPerSecond = m_server->bodyBytesPerSecond(m_request);
             m_phase = Phase::Body;
             if (m_sinkBytesPerSecond > 0) {
                 m_timer.setSingleShot(false);
+                m_sinkClock.start();
                 m_timer.start(kSinkTickMs);
                 return;
             }
@@ -162,16 +163,17 @@ void HostileConnection::consumeBody(const QByteArray &bytes)
 
 void HostileConnection::sinkTick()
 {
-    const qint64 allowance = std::max<qint64>(m_sinkBytesPerSecond * kSinkTickMs / 1000, 1);
-    qint64 taken = 0;
-    if (!m_buffer.isEmpty()) {
-        const qsizetype take = qsizetype(std::min({allowance, m_bodyLeft, qint64(m_buffer.size())}));
+    // What the rate allows since the body began, less what was taken: timer jitter does not change the pace.
+    const qint64 allowed = m_sinkBytesPerSecond * m_sinkClock.elapsed() / 1000 + 1;
+    qint64 allowance = std::min(allowed - m_request.bodySize, m_bodyLeft);
+    if (allowance > 0 && !m_buffer.isEmpty()) {
+        const qsizetype take = qsizetype(std::min(allowance, qint64(m_buffer.size())));
         consumeBody(m_buffer.left(take));
         m_buffer.remove(0, take);
-        taken = take;
+        allowance -= take;
     }
-    if (m_bodyLeft > 0 && taken < allowance)
-        consumeBody(m_socket->read(std::min(allowance - taken, m_bodyLeft)));
+    if (allowance > 0)
+        consumeBody(m_socket->read(allowance));
     if (m_bodyLeft > 0)
         return;
     m_timer.stop();

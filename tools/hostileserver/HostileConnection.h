@@ -3,6 +3,7 @@
 #include "HostileReply.h"
 #include "HostileRequest.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -54,6 +55,7 @@ private:
     HostileRequest m_request;
     qint64 m_bodyLeft = 0;
     qint64 m_sinkBytesPerSecond = 0;
+    QElapsedTimer m_sinkClock;
     QTimer m_timer;
     HostileReply m_reply;
     bool m_closeAfter = false;

@@ -6,11 +6,8 @@
 #include <QTcpSocket>
 
 HostileServer::HostileServer(const HostileOptions &options, QObject *parent)
-    : QObject(parent)
-    , m_options(options)
-    , m_player(options)
-{
-}
+    : QObject(parent), m_options(options), m_player(options)
+{}
 
 quint16 HostileServer::listenLoopback(quint16 port)
 {

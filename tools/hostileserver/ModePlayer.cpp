@@ -53,11 +53,11 @@ QByteArray endlessItem(const HostileRoute &route, qint64 index)
         return ServiceJson::file(ServiceJson::quoted("file-endless-" + number),
                                  ServiceJson::quoted("endless-" + number + ".txt"), 1000, kCreatedAt - index);
     case Kind::Stores:
-        return ServiceJson::store(ServiceJson::quoted("vs_endless_" + number),
-                                  ServiceJson::quoted("Endless " + number), kCreatedAt - index, 0, 0, 0);
+        return ServiceJson::store(ServiceJson::quoted("vs_endless_" + number), ServiceJson::quoted("Endless " + number),
+                                  kCreatedAt - index, 0, 0, 0);
     default:
-        return ServiceJson::storeFile(ServiceJson::quoted("file-endless-" + number),
-                                      ServiceJson::string(route.storeId), "completed", kCreatedAt - index, 1000);
+        return ServiceJson::storeFile(ServiceJson::quoted("file-endless-" + number), ServiceJson::string(route.storeId),
+                                      "completed", kCreatedAt - index, 1000);
     }
 }
 
@@ -72,9 +72,12 @@ std::optional<qint64> pageLimit(const HostileRequest &request, qint64 defaultLim
     const qint64 limit = text.toLongLong(&isNumber);
     if (isNumber && limit >= 1 && limit <= maximum)
         return limit;
-    *refusal = HostileReply::error(
-        400, QStringLiteral("Invalid 'limit': expected an integer from 1 to %1, but got '%2' instead.").arg(maximum).arg(text),
-        kInvalidRequest, "invalid_limit");
+    *refusal =
+        HostileReply::error(400,
+                            QStringLiteral("Invalid 'limit': expected an integer from 1 to %1, but got '%2' instead.")
+                                .arg(maximum)
+                                .arg(text),
+                            kInvalidRequest, "invalid_limit");
     return std::nullopt;
 }
 
@@ -101,16 +104,12 @@ QByteArray stuckFileId(qint64 index)
 
 } // namespace
 
-ModePlayer::ModePlayer(const HostileOptions &options)
-    : m_options(options)
-    , m_count(options.effectiveCount())
-{
-}
+ModePlayer::ModePlayer(const HostileOptions &options) : m_options(options), m_count(options.effectiveCount()) {}
 
 qint64 ModePlayer::bodyBytesPerSecond(const HostileRequest &request) const
 {
     return m_options.mode == HostileMode::SlowUploadSink && request.contentLength > 0 ? m_options.sinkBytesPerSecond
-                                                                                       : 0;
+                                                                                      : 0;
 }
 
 HostileReply ModePlayer::answer(const HostileRequest &request)
@@ -271,7 +270,8 @@ HostileReply ModePlayer::pagedStores(const HostileRequest &request, qint64 count
     for (qint64 index = start; index < end; ++index) {
         const QByteArray number = QByteArray::number(index);
         ids.append(ServiceJson::quoted(prefix + number));
-        items.append(ServiceJson::store(ids.last(), ServiceJson::quoted("Store " + number), kCreatedAt - index, 0, 0, 0));
+        items.append(
+            ServiceJson::store(ids.last(), ServiceJson::quoted("Store " + number), kCreatedAt - index, 0, 0, 0));
     }
     return page(items, ids, count < 0 || end < count);
 }
@@ -324,8 +324,8 @@ HostileReply ModePlayer::storeFilesListing(const HostileRequest &request) const
 HostileReply ModePlayer::stuckStoreFiles(const HostileRequest &request) const
 {
     if (request.route.storeId.toUtf8() != kStuckStore)
-        return HostileReply::error(404, QStringLiteral("No vector store found with id '%1'.").arg(request.route.storeId),
-                                   kInvalidRequest, {});
+        return HostileReply::error(
+            404, QStringLiteral("No vector store found with id '%1'.").arg(request.route.storeId), kInvalidRequest, {});
     HostileReply refusal;
     const std::optional<qint64> limit = pageLimit(request, 20, 100, &refusal);
     if (!limit)
@@ -362,14 +362,10 @@ HostileReply ModePlayer::storeFileStatus(const HostileRequest &request) const
     if (route.storeId.toUtf8() != kStuckStore)
         return HostileReply::error(404, QStringLiteral("No vector store found with id '%1'.").arg(route.storeId),
                                    kInvalidRequest, {});
-    if (indexOfId(route.fileId, "file-stuck-", 6, m_count) < 0)
-        return HostileReply::error(404,
-                                   QStringLiteral("No file found with id '%1' in vector store '%2'.")
-                                       .arg(route.fileId, route.storeId),
-                                   kInvalidRequest, {});
-    return HostileReply::json(200, ServiceJson::storeFile(ServiceJson::string(route.fileId),
-                                                          ServiceJson::quoted(kStuckStore), "in_progress",
-                                                          kCreatedAt, 0));
+    // Every file of the stuck store is in progress, those attached during the run included.
+    return HostileReply::json(200,
+                              ServiceJson::storeFile(ServiceJson::string(route.fileId),
+                                                     ServiceJson::quoted(kStuckStore), "in_progress", kCreatedAt, 0));
 }
 
 HostileReply ModePlayer::uploaded(const HostileRequest &request)
@@ -379,9 +375,9 @@ HostileReply ModePlayer::uploaded(const HostileRequest &request)
     const QRegularExpressionMatch match = filenamePattern.match(QString::fromUtf8(request.bodyStart));
     const QString name = match.hasMatch() ? match.captured(1) : QStringLiteral("upload.bin");
     m_created += 1;
-    return HostileReply::json(200, ServiceJson::file(ServiceJson::quoted("file-upload-" + QByteArray::number(m_created)),
-                                                     ServiceJson::string(name), request.bodySize,
-                                                     QDateTime::currentSecsSinceEpoch()));
+    return HostileReply::json(
+        200, ServiceJson::file(ServiceJson::quoted("file-upload-" + QByteArray::number(m_created)),
+                               ServiceJson::string(name), request.bodySize, QDateTime::currentSecsSinceEpoch()));
 }
 
 HostileReply ModePlayer::attached(const HostileRequest &request) const

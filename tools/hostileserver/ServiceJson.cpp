@@ -39,9 +39,9 @@ QByteArray store(const QByteArray &idJson, const QByteArray &nameJson, qint64 cr
     const QByteArray total = QByteArray::number(inProgress + completed);
     return R"({"id":)" + idJson + R"(,"object":"vector_store","created_at":)" + QByteArray::number(createdAt) +
            R"(,"name":)" + nameJson + R"(,"usage_bytes":)" + QByteArray::number(usageBytes) +
-           R"(,"file_counts":{"in_progress":)" + QByteArray::number(inProgress) +
-           R"(,"completed":)" + QByteArray::number(completed) + R"(,"failed":0,"cancelled":0,"total":)" + total +
-           R"(},"status":)" + (inProgress > 0 ? R"("in_progress")" : R"("completed")") +
+           R"(,"file_counts":{"in_progress":)" + QByteArray::number(inProgress) + R"(,"completed":)" +
+           QByteArray::number(completed) + R"(,"failed":0,"cancelled":0,"total":)" + total + R"(},"status":)" +
+           (inProgress > 0 ? R"("in_progress")" : R"("completed")") +
            R"(,"expires_after":null,"expires_at":null,"last_active_at":)" + QByteArray::number(createdAt) +
            R"(,"metadata":{}})";
 }
@@ -49,9 +49,9 @@ QByteArray store(const QByteArray &idJson, const QByteArray &nameJson, qint64 cr
 QByteArray storeFile(const QByteArray &idJson, const QByteArray &storeIdJson, const QByteArray &status,
                      qint64 createdAt, qint64 usageBytes)
 {
-    return R"({"id":)" + idJson + R"(,"object":"vector_store.file","usage_bytes":)" +
-           QByteArray::number(usageBytes) + R"(,"created_at":)" + QByteArray::number(createdAt) +
-           R"(,"vector_store_id":)" + storeIdJson + R"(,"status":)" + quoted(status) +
+    return R"({"id":)" + idJson + R"(,"object":"vector_store.file","usage_bytes":)" + QByteArray::number(usageBytes) +
+           R"(,"created_at":)" + QByteArray::number(createdAt) + R"(,"vector_store_id":)" + storeIdJson +
+           R"(,"status":)" + quoted(status) +
            R"(,"last_error":null,"chunking_strategy":{"type":"static","static":{"max_chunk_size_tokens":800,)"
            R"("chunk_overlap_tokens":400}},"attributes":{}})";
 }
@@ -80,8 +80,8 @@ QByteArray list(const QList<QByteArray> &items, const QList<QByteArray> &idJsons
             body += ',';
         body += items.at(i);
     }
-    return body + listEnd(idJsons.isEmpty() ? "null" : idJsons.first(), idJsons.isEmpty() ? "null" : idJsons.last(),
-                          hasMore);
+    return body +
+           listEnd(idJsons.isEmpty() ? "null" : idJsons.first(), idJsons.isEmpty() ? "null" : idJsons.last(), hasMore);
 }
 
 QByteArray error(const QString &message, const QByteArray &type, const QByteArray &code)

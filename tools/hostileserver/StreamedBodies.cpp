@@ -106,7 +106,8 @@ PieceSource longNameFileListing(qint64 count, qint64 nameBytes)
             if (state->nameLeft < 0) {
                 if (state->file > 0)
                     piece += ',';
-                piece += ServiceJson::fileBeforeName(ServiceJson::quoted("file-long-" + QByteArray::number(state->file + 1)));
+                piece += ServiceJson::fileBeforeName(
+                    ServiceJson::quoted("file-long-" + QByteArray::number(state->file + 1)));
                 piece += '"' + prefix;
                 state->nameLeft = std::max<qint64>(nameBytes - prefix.size() - 4, 0);
             }
@@ -120,10 +121,9 @@ PieceSource longNameFileListing(qint64 count, qint64 nameBytes)
             }
         }
         if (state->file >= count) {
-            piece += ServiceJson::listEnd(count > 0 ? ServiceJson::quoted("file-long-1") : QByteArray("null"),
-                                          count > 0 ? ServiceJson::quoted("file-long-" + QByteArray::number(count))
-                                                    : QByteArray("null"),
-                                          false);
+            piece += ServiceJson::listEnd(
+                count > 0 ? ServiceJson::quoted("file-long-1") : QByteArray("null"),
+                count > 0 ? ServiceJson::quoted("file-long-" + QByteArray::number(count)) : QByteArray("null"), false);
             state->ended = true;
         }
         return piece;

@@ -75,8 +75,8 @@ int main(int argc, char *argv[])
                                         QStringLiteral("bytes"));
     const QCommandLineOption ignoreStdinOption(QStringLiteral("ignore-stdin"),
                                                QStringLiteral("Keep running when standard input closes."));
-    parser.addOptions({modeOption, listModesOption, portOption, countOption, dripOption, statusDelayOption,
-                       bytesOption, nameBytesOption, sinkOption, ignoreStdinOption});
+    parser.addOptions({modeOption, listModesOption, portOption, countOption, dripOption, statusDelayOption, bytesOption,
+                       nameBytesOption, sinkOption, ignoreStdinOption});
     parser.process(app);
 
     if (parser.isSet(listModesOption)) {
@@ -95,7 +95,8 @@ int main(int argc, char *argv[])
     qint64 dripIntervalMs = options.dripIntervalMs;
     qint64 statusDelayMs = options.statusDelayMs;
     if (!readNumber(parser, countOption, 0, &options.count) || !readNumber(parser, dripOption, 1, &dripIntervalMs) ||
-        !readNumber(parser, statusDelayOption, 0, &statusDelayMs) || !readNumber(parser, bytesOption, 0, &options.bytes) ||
+        !readNumber(parser, statusDelayOption, 0, &statusDelayMs) ||
+        !readNumber(parser, bytesOption, 0, &options.bytes) ||
         !readNumber(parser, nameBytesOption, 0, &options.nameBytes) ||
         !readNumber(parser, sinkOption, 1, &options.sinkBytesPerSecond))
         return 2;
