@@ -620,7 +620,7 @@ def main():
             failures.append("quenfold did not quit on SIGTERM")
     cleanup(app, output if failures else None, bus, xvfb, server, service, scratch)
     if failures:
-        print("FAILED %d of 3 paths or checks:" % len(failures), flush=True)
+        print("FAILED, %d failure(s):" % len(failures), flush=True)
         for failure in failures:
             print("  FAIL " + failure, flush=True)
         sys.exit(1)
@@ -632,7 +632,9 @@ def cleanup(app, output, bus, xvfb, server, service, scratch):
         app.kill()
         app.wait(timeout=10)
     if output:
-        print("last lines of quenfold's log:\n" + "".join(output[-40:]), flush=True)
+        # The log also holds whole response bodies; their lines are left out.
+        lines = [line for line in output if line.strip() and not line.startswith((" ", "{", "}", "]"))]
+        print("last lines of quenfold's log:\n" + "".join(lines[-40:]), flush=True)
     if bus is not None:
         bus.terminate()
         bus.wait(timeout=10)
