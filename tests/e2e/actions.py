@@ -31,6 +31,9 @@ import threading
 import time
 import urllib.request
 
+# The helpers that start Xvfb and the accessibility bus and read the tree come from accessibility.py;
+# no bytecode cache is left in the source tree for them.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from accessibility import (clear_stored_profiles, ensure_pyatspi, find_bus_launcher,  # noqa: E402
                            secret_service_name, start_xvfb, Tree)
@@ -303,7 +306,7 @@ def upload_path(tree, base, upload_file, content, log):
     xdotool("type", "--delay", "20", upload_file)
     screenshot("file-dialog-typed")
     # Return first closes the completion list the path opened, if one is open; then it presses Open.
-    for _ in range(3):
+    for presses in range(1, 4):
         key("Return")
         try:
             wait_for(lambda: len(dialogs(tree)) == 1 or showing(tree, pyatspi.ROLE_DIALOG, "Select File Purpose"),
@@ -311,7 +314,7 @@ def upload_path(tree, base, upload_file, content, log):
             break
         except StepFailed:
             continue
-    print("windows after Open: %r" % dialogs(tree), flush=True)
+    print("windows after %d Return(s): %r" % (presses, dialogs(tree)), flush=True)
 
     begin("upload: the purpose sheet")
     try:
