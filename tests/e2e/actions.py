@@ -12,7 +12,8 @@ through the X server: mouse clicks at the control's centre and key presses to th
 - type-ahead: a click on the first row, "report-00007" typed, Delete, Return on the confirmation: one
   DELETE, of report-00007.
 - profile switch: an Alpha store clicked, Beta chosen in the profile menu, then Ctrl+A, Delete,
-  Return, F5 and "Refresh": no request with Beta's key names an Alpha store, none uses Alpha's key.
+  Return, F5 and "Refresh": no request with Beta's key names an Alpha store, and none uses Alpha's
+  key but the listing of its own stores that "Refresh" makes for every profile.
 
 Each state is saved as e2e-actions-<state>.png in --out. A failing path is reported with its step and
 the next path still runs, so one run shows every fault.
@@ -29,6 +30,7 @@ import sys
 import tempfile
 import threading
 import time
+import traceback
 import urllib.request
 
 # The helpers that start Xvfb and the accessibility bus and read the tree come from accessibility.py;
@@ -115,7 +117,10 @@ def screenshot(state):
 
 
 def xdotool(*arguments):
-    subprocess.run(["xdotool"] + list(arguments), env=env, check=True, timeout=30)
+    try:
+        subprocess.run(["xdotool"] + list(arguments), env=env, check=True, timeout=30, capture_output=True)
+    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+        fail("xdotool %s did not work: %s" % (" ".join(arguments), error))
 
 
 def key(*keys):
@@ -497,14 +502,107 @@ def recover(tree):
         try:
             if len(dialogs(tree)) <= 1:
                 return
+            key("Escape")
         except Exception:
             pass
-        key("Escape")
         time.sleep(0.5)
 
 
+class Processes:
+    """Everything the test starts, ended in reverse order whatever happens."""
+
+    def __init__(self):
+        self.server = None
+        self.bus = None
+        self.xvfb = None
+        self.app = None
+        self.output = []
+
+    def end(self, show_log):
+        if self.app is not None and self.app.poll() is None:
+            self.app.kill()
+            self.app.wait(timeout=10)
+        if show_log and self.output:
+            # The log also holds whole response bodies; their lines are left out.
+            lines = [line for line in self.output if line.strip() and not line.startswith((" ", "{", "}", "]"))]
+            print("last lines of quenfold's log:\n" + "".join(lines[-40:]), flush=True)
+        if self.bus is not None:
+            self.bus.terminate()
+            self.bus.wait(timeout=10)
+        if self.xvfb is not None:
+            self.xvfb.terminate()
+            self.xvfb.wait(timeout=10)
+        if self.server is not None:
+            self.server.terminate()
+            self.server.wait(timeout=10)
+
+
+def set_up(args, service, scratch, processes):
+    """Server, stored profiles, accessibility bus, display and quenfold; returns the tree and the base URL."""
+    global pyatspi
+    begin("setup")
+    seed = {"accounts": [{"key": ALPHA[1], "files": ALPHA_FILES, "vector_stores": ALPHA_STORES},
+                         {"key": BETA[1], "files": BETA_FILES, "vector_stores": BETA_STORES}]}
+    seed_path = os.path.join(scratch, "seed.json")
+    with open(seed_path, "w") as handle:
+        json.dump(seed, handle)
+    processes.server = subprocess.Popen([args.server, "--port", "0", "--seed", seed_path], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
+    base = processes.server.stdout.readline().strip()
+    if not base.startswith("http://127.0.0.1:"):
+        fail("test server did not report its address: %r" % base)
+    clear_stored_profiles(service)
+    seeded = subprocess.run([args.seed_tool, ALPHA[0], ALPHA[1], base, BETA[0], BETA[1], base], env=env,
+                            capture_output=True, text=True, timeout=60)
+    if seeded.returncode != 0:
+        fail("could not store the profiles (secret store available?): " + seeded.stdout + seeded.stderr)
+
+    # As accessibility.py: the bus launcher, with no display, registers the accessibility bus on this
+    # session bus, where both sides find it.
+    bus_env = dict(env)
+    bus_env.pop("DISPLAY", None)
+    processes.bus = subprocess.Popen([find_bus_launcher(), "--launch-immediately"], env=bus_env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.environ.pop("NO_AT_BRIDGE", None)
+    os.environ.pop("DISPLAY", None)
+    wait_for(lambda: subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                     "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                                    capture_output=True).returncode == 0, 20, "the accessibility bus")
+    import pyatspi as imported  # after the bus is up: the library looks the bus up once
+    pyatspi = imported
+
+    processes.xvfb, display = start_xvfb()
+    env["DISPLAY"] = display
+    env["QT_QPA_PLATFORM"] = "xcb"
+    control(base, "POST", "/__control/reset", {})
+    app = processes.app = subprocess.Popen([args.app], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                           text=True)
+    threading.Thread(target=lambda: processes.output.extend(iter(app.stdout.readline, "")), daemon=True).start()
+    tree = Tree(pyatspi, app.pid)
+    wait_for(lambda: app.poll() is not None or tree.application(), 60, "quenfold on the accessibility bus")
+    if app.poll() is not None:
+        fail("quenfold exited with status %d:\n%s" % (app.returncode, "".join(processes.output[-20:])))
+    find(tree, pyatspi.ROLE_PUSH_BUTTON, ALPHA[0], timeout=30)
+    find(tree, pyatspi.ROLE_PUSH_BUTTON, ALPHA_STORES[0]["name"], timeout=30)
+    window = wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid)],
+                                             env=env, capture_output=True, text=True).stdout.split(), 20,
+                      "quenfold's window")
+    # No window manager gives the window the keyboard focus; a person's first click would.
+    xdotool("windowfocus", "--sync", window[0])
+    settle(base)
+    screenshot("start")
+    return tree, base
+
+
+def failure_of(error):
+    """The failure of the current step; anything but a failed check also brings its traceback."""
+    if isinstance(error, StepFailed):
+        return "[%s]: %s" % (step, error)
+    return "[%s]: %s\n%s" % (step, repr(error), traceback.format_exc())
+
+
 def main():
-    global pyatspi, out_dir, env
+    global out_dir, env
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--server", required=True)
@@ -532,121 +630,56 @@ def main():
     with open(upload_file, "wb") as handle:
         handle.write(content)
 
-    seed = {"accounts": [{"key": ALPHA[1], "files": ALPHA_FILES, "vector_stores": ALPHA_STORES},
-                         {"key": BETA[1], "files": BETA_FILES, "vector_stores": BETA_STORES}]}
-    seed_path = os.path.join(scratch, "seed.json")
-    with open(seed_path, "w") as handle:
-        json.dump(seed, handle)
-
-    server = subprocess.Popen([args.server, "--port", "0", "--seed", seed_path], stdin=subprocess.PIPE,
-                              stdout=subprocess.PIPE, text=True)
-    xvfb = None
-    bus = None
-    app = None
-    output = []
+    processes = Processes()
     failures = []
     try:
-        begin("setup")
-        base = server.stdout.readline().strip()
-        if not base.startswith("http://127.0.0.1:"):
-            fail("test server did not report its address: %r" % base)
+        try:
+            tree, base = set_up(args, service, scratch, processes)
+        except Exception as error:
+            failures.append(failure_of(error))
+            print("FAIL " + failures[-1], flush=True)
+            screenshot("failed-setup")
+            tree = None
+        app = processes.app
+        paths = () if tree is None else (lambda: upload_path(tree, base, upload_file, content, processes.output),
+                                         lambda: type_ahead_path(tree, base),
+                                         lambda: profile_switch_path(tree, base))
+        for path in paths:
+            try:
+                path()
+            except Exception as error:
+                failures.append(failure_of(error))
+                print("FAIL " + failures[-1], flush=True)
+                screenshot("failed-" + step.split(":")[0].replace(" ", "-"))
+                recover(tree)
+            if app.poll() is not None:
+                failures.append("quenfold exited with status %d during %s" % (app.returncode, step))
+                break
+
+        if any(ALPHA[1] in line or BETA[1] in line for line in processes.output):
+            failures.append("an API key appeared in the log")
+        if app is not None and app.poll() is None:
+            app.send_signal(signal.SIGTERM)
+            try:
+                status = app.wait(timeout=15)
+                if status != 0:
+                    failures.append("quenfold exited with status %d on SIGTERM" % status)
+            except subprocess.TimeoutExpired:
+                failures.append("quenfold did not quit on SIGTERM")
+    finally:
+        processes.end(show_log=bool(failures))
         clear_stored_profiles(service)
-        seeded = subprocess.run([args.seed_tool, ALPHA[0], ALPHA[1], base, BETA[0], BETA[1], base], env=env,
-                                capture_output=True, text=True, timeout=60)
-        if seeded.returncode != 0:
-            fail("could not store the profiles (secret store available?): " + seeded.stdout + seeded.stderr)
+        shutil.rmtree(scratch, ignore_errors=True)
+    finish(failures)
 
-        # As accessibility.py: the bus launcher, with no display, registers the accessibility bus on this
-        # session bus, where both sides find it.
-        bus_env = dict(env)
-        bus_env.pop("DISPLAY", None)
-        bus = subprocess.Popen([find_bus_launcher(), "--launch-immediately"], env=bus_env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.environ.pop("NO_AT_BRIDGE", None)
-        os.environ.pop("DISPLAY", None)
-        wait_for(lambda: subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                                         "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
-                                        capture_output=True).returncode == 0, 20, "the accessibility bus")
-        import pyatspi as imported
-        pyatspi = imported
 
-        xvfb, display = start_xvfb()
-        env["DISPLAY"] = display
-        env["QT_QPA_PLATFORM"] = "xcb"
-        control(base, "POST", "/__control/reset", {})
-        app = subprocess.Popen([args.app], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        reader = threading.Thread(target=lambda: output.extend(iter(app.stdout.readline, "")), daemon=True)
-        reader.start()
-        tree = Tree(pyatspi, app.pid)
-        wait_for(lambda: app.poll() is not None or tree.application(), 60, "quenfold on the accessibility bus")
-        if app.poll() is not None:
-            fail("quenfold exited with status %d:\n%s" % (app.returncode, "".join(output[-20:])))
-        find(tree, pyatspi.ROLE_PUSH_BUTTON, ALPHA[0], timeout=30)
-        find(tree, pyatspi.ROLE_PUSH_BUTTON, ALPHA_STORES[0]["name"], timeout=30)
-        window = wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid)],
-                                                 env=env, capture_output=True, text=True).stdout.split(), 20,
-                          "quenfold's window")
-        # No window manager gives the window the keyboard focus; a person's first click would.
-        xdotool("windowfocus", "--sync", window[0])
-        settle(base)
-        screenshot("start")
-    except StepFailed as error:
-        print("FAIL [%s]: %s" % (step, error), flush=True)
-        screenshot("failed-setup")
-        cleanup(app, output, bus, xvfb, server, service, scratch)
-        sys.exit(1)
-
-    for path in (lambda: upload_path(tree, base, upload_file, content, output),
-                 lambda: type_ahead_path(tree, base),
-                 lambda: profile_switch_path(tree, base)):
-        try:
-            path()
-        except StepFailed as error:
-            failures.append("[%s]: %s" % (step, error))
-            print("FAIL [%s]: %s" % (step, error), flush=True)
-            screenshot("failed-" + step.split(":")[0].replace(" ", "-"))
-            recover(tree)
-        if app.poll() is not None:
-            failures.append("quenfold exited with status %d during %s" % (app.returncode, step))
-            break
-
-    leaked = [line for line in output if ALPHA[1] in line or BETA[1] in line]
-    if leaked:
-        failures.append("an API key appeared in the log")
-    if app.poll() is None:
-        app.send_signal(signal.SIGTERM)
-        try:
-            status = app.wait(timeout=15)
-            if status != 0:
-                failures.append("quenfold exited with status %d on SIGTERM" % status)
-        except subprocess.TimeoutExpired:
-            failures.append("quenfold did not quit on SIGTERM")
-    cleanup(app, output if failures else None, bus, xvfb, server, service, scratch)
+def finish(failures):
     if failures:
         print("FAILED, %d failure(s):" % len(failures), flush=True)
         for failure in failures:
             print("  FAIL " + failure, flush=True)
         sys.exit(1)
     print("PASS", flush=True)
-
-
-def cleanup(app, output, bus, xvfb, server, service, scratch):
-    if app is not None and app.poll() is None:
-        app.kill()
-        app.wait(timeout=10)
-    if output:
-        # The log also holds whole response bodies; their lines are left out.
-        lines = [line for line in output if line.strip() and not line.startswith((" ", "{", "}", "]"))]
-        print("last lines of quenfold's log:\n" + "".join(lines[-40:]), flush=True)
-    if bus is not None:
-        bus.terminate()
-        bus.wait(timeout=10)
-    if xvfb is not None:
-        xvfb.terminate()
-    server.terminate()
-    server.wait(timeout=10)
-    clear_stored_profiles(service)
-    shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":
