@@ -69,7 +69,14 @@ QString CommandLineOptions::helpText()
                           "Options:\n"
                           "  -h, --help     Show this help and exit.\n"
                           "  -v, --version  Show the version and exit.\n"
-                          "  --demo         Start with sample data from a local service.\n");
+                          "  --demo         Start with sample data from a local service.\n"
+                          "\n"
+                          "Keys in the file table:\n"
+                          "  F5, Ctrl+R           Reload the files shown (account files or the selected store).\n"
+                          "  Ctrl+A               Select all listed files.\n"
+                          "  Ctrl+D, Escape       Clear the selection.\n"
+                          "  Delete, Backspace    Delete the selected files (in a store: remove them from it).\n"
+                          "  Up, Down, Shift      Move and extend the selection; typing a name selects that file.\n");
 }
 
 QString CommandLineOptions::versionText()

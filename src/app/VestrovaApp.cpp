@@ -46,6 +46,12 @@ void VestrovaApp::buildStandardMenus()
     quit->setMenuRole(QAction::QuitRole);
     VestrovaAppDelegate::bindMenuItem(quit, QCoreApplication::instance(), "quit");
     connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    QMenu *viewMenu = bar->addMenu(QStringLiteral("View"));
+    QAction *refresh = viewMenu->addAction(QStringLiteral("Refresh"));
+    refresh->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+    // Only while the main window is active: a key in a dialog belongs to that dialog.
+    refresh->setShortcutContext(Qt::WindowShortcut);
+    connect(refresh, &QAction::triggered, m_viewModel.get(), &ViewModel::reloadCurrentView);
     bar->addMenu(QStringLiteral("Help"));
 }
 

@@ -128,3 +128,40 @@ void ViewModel::handleReachabilityStatus(ReachabilityMonitor::Status status)
         break;
     }
 }
+
+RequestProfile ViewModel::currentRequestProfile() const
+{
+    return RequestProfile{m_selectedProfileId.value_or(QUuid()), m_apiKey, m_baseUrl};
+}
+
+bool ViewModel::refusesStoreOfAnotherProfile(const QString &storeId, const QUuid &profileId,
+                                             const QString &action) const
+{
+    if (profileId.isNull())
+        return false;
+    std::optional<QUuid> owner;
+    if (m_selectedVectorStore && m_selectedVectorStore->id == storeId)
+        owner = m_selectedVectorStore->profileId;
+    for (const VectorStore &store : m_vectorStores) {
+        if (!owner && store.id == storeId)
+            owner = store.profileId;
+    }
+    // A store not listed under any profile cannot be told apart; only a known owner refuses.
+    if (!owner || owner->isNull() || *owner == profileId)
+        return false;
+    logLine(QStringLiteral("DEBUG: Refusing ") + action + QStringLiteral(" for vector store ") + storeId +
+            QStringLiteral(": it belongs to profile ") + uuidText(*owner) + QStringLiteral(", not to ") +
+            uuidText(profileId));
+    return true;
+}
+
+void ViewModel::reloadCurrentView()
+{
+    if (m_isProfileFilesSelected) {
+        if (m_selectedProfileId)
+            fetchProfileFiles(*m_selectedProfileId, false);
+        return;
+    }
+    if (m_selectedVectorStore)
+        fetchVectorFiles(m_selectedVectorStore->id, false);
+}

@@ -41,6 +41,16 @@ struct ViewModelConfig
     int secretStoreTimeLimitMs = 3000;
 };
 
+// The profile a request or a whole run is sent for: its id with the key and base URL taken together.
+// A run captures it when the user confirms, so nothing done later (a profile switch, an edit in the
+// profile editor) changes what the rest of the run sends.
+struct RequestProfile
+{
+    QUuid profileId;
+    QString apiKey;
+    QString baseUrl;
+};
+
 // The single observable state object of the application. A facade: persistence lives in the
 // profile store, HTTP mechanics in the service client; the operations are defined by topic in
 // ViewModel*.cpp files.
@@ -49,28 +59,42 @@ class ViewModel final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ViewModel)
     Q_PROPERTY(QList<ApiProfile> profiles READ profiles WRITE setProfiles NOTIFY profilesChanged)
-    Q_PROPERTY(std::optional<QUuid> selectedProfileId READ selectedProfileId WRITE setSelectedProfileId NOTIFY selectedProfileIdChanged)
+    Q_PROPERTY(std::optional<QUuid> selectedProfileId READ selectedProfileId WRITE setSelectedProfileId NOTIFY
+                   selectedProfileIdChanged)
     Q_PROPERTY(QString apiKey READ apiKey WRITE setApiKey NOTIFY apiKeyChanged)
     Q_PROPERTY(QString baseUrl READ baseUrl WRITE setBaseUrl NOTIFY baseUrlChanged)
     Q_PROPERTY(QList<VectorStore> vectorStores READ vectorStores WRITE setVectorStores NOTIFY vectorStoresChanged)
     Q_PROPERTY(QList<VectorFile> files READ files WRITE setFiles NOTIFY filesChanged)
     Q_PROPERTY(QList<ProfileFile> profileFiles READ profileFiles WRITE setProfileFiles NOTIFY profileFilesChanged)
-    Q_PROPERTY(std::optional<VectorStore> selectedVectorStore READ selectedVectorStore WRITE setSelectedVectorStore NOTIFY selectedVectorStoreChanged)
-    Q_PROPERTY(bool isProfileFilesSelected READ isProfileFilesSelected WRITE setIsProfileFilesSelected NOTIFY isProfileFilesSelectedChanged)
+    Q_PROPERTY(std::optional<VectorStore> selectedVectorStore READ selectedVectorStore WRITE setSelectedVectorStore
+                   NOTIFY selectedVectorStoreChanged)
+    Q_PROPERTY(bool isProfileFilesSelected READ isProfileFilesSelected WRITE setIsProfileFilesSelected NOTIFY
+                   isProfileFilesSelectedChanged)
     Q_PROPERTY(bool isLoadingStores READ isLoadingStores WRITE setIsLoadingStores NOTIFY isLoadingStoresChanged)
     Q_PROPERTY(bool isLoadingFiles READ isLoadingFiles WRITE setIsLoadingFiles NOTIFY isLoadingFilesChanged)
-    Q_PROPERTY(bool isLoadingProfileFiles READ isLoadingProfileFiles WRITE setIsLoadingProfileFiles NOTIFY isLoadingProfileFilesChanged)
+    Q_PROPERTY(bool isLoadingProfileFiles READ isLoadingProfileFiles WRITE setIsLoadingProfileFiles NOTIFY
+                   isLoadingProfileFilesChanged)
     Q_PROPERTY(std::optional<ServiceError> error READ error WRITE setError NOTIFY errorChanged)
-    Q_PROPERTY(bool isNetworkReachable READ isNetworkReachable WRITE setIsNetworkReachable NOTIFY isNetworkReachableChanged)
-    Q_PROPERTY(QSet<QString> filesInProgress READ filesInProgress WRITE setFilesInProgress NOTIFY filesInProgressChanged)
-    Q_PROPERTY(std::optional<QString> currentVectorFilePageFirstId READ currentVectorFilePageFirstId WRITE setCurrentVectorFilePageFirstId NOTIFY currentVectorFilePageFirstIdChanged)
-    Q_PROPERTY(std::optional<QString> currentVectorFilePageLastId READ currentVectorFilePageLastId WRITE setCurrentVectorFilePageLastId NOTIFY currentVectorFilePageLastIdChanged)
-    Q_PROPERTY(bool hasMoreVectorFiles READ hasMoreVectorFiles WRITE setHasMoreVectorFiles NOTIFY hasMoreVectorFilesChanged)
-    Q_PROPERTY(bool isLoadingMoreVectorFiles READ isLoadingMoreVectorFiles WRITE setIsLoadingMoreVectorFiles NOTIFY isLoadingMoreVectorFilesChanged)
-    Q_PROPERTY(std::optional<QString> currentProfileFilePageFirstId READ currentProfileFilePageFirstId WRITE setCurrentProfileFilePageFirstId NOTIFY currentProfileFilePageFirstIdChanged)
-    Q_PROPERTY(std::optional<QString> currentProfileFilePageLastId READ currentProfileFilePageLastId WRITE setCurrentProfileFilePageLastId NOTIFY currentProfileFilePageLastIdChanged)
-    Q_PROPERTY(bool hasMoreProfileFiles READ hasMoreProfileFiles WRITE setHasMoreProfileFiles NOTIFY hasMoreProfileFilesChanged)
-    Q_PROPERTY(bool isLoadingMoreProfileFiles READ isLoadingMoreProfileFiles WRITE setIsLoadingMoreProfileFiles NOTIFY isLoadingMoreProfileFilesChanged)
+    Q_PROPERTY(
+        bool isNetworkReachable READ isNetworkReachable WRITE setIsNetworkReachable NOTIFY isNetworkReachableChanged)
+    Q_PROPERTY(
+        QSet<QString> filesInProgress READ filesInProgress WRITE setFilesInProgress NOTIFY filesInProgressChanged)
+    Q_PROPERTY(std::optional<QString> currentVectorFilePageFirstId READ currentVectorFilePageFirstId WRITE
+                   setCurrentVectorFilePageFirstId NOTIFY currentVectorFilePageFirstIdChanged)
+    Q_PROPERTY(std::optional<QString> currentVectorFilePageLastId READ currentVectorFilePageLastId WRITE
+                   setCurrentVectorFilePageLastId NOTIFY currentVectorFilePageLastIdChanged)
+    Q_PROPERTY(
+        bool hasMoreVectorFiles READ hasMoreVectorFiles WRITE setHasMoreVectorFiles NOTIFY hasMoreVectorFilesChanged)
+    Q_PROPERTY(bool isLoadingMoreVectorFiles READ isLoadingMoreVectorFiles WRITE setIsLoadingMoreVectorFiles NOTIFY
+                   isLoadingMoreVectorFilesChanged)
+    Q_PROPERTY(std::optional<QString> currentProfileFilePageFirstId READ currentProfileFilePageFirstId WRITE
+                   setCurrentProfileFilePageFirstId NOTIFY currentProfileFilePageFirstIdChanged)
+    Q_PROPERTY(std::optional<QString> currentProfileFilePageLastId READ currentProfileFilePageLastId WRITE
+                   setCurrentProfileFilePageLastId NOTIFY currentProfileFilePageLastIdChanged)
+    Q_PROPERTY(bool hasMoreProfileFiles READ hasMoreProfileFiles WRITE setHasMoreProfileFiles NOTIFY
+                   hasMoreProfileFilesChanged)
+    Q_PROPERTY(bool isLoadingMoreProfileFiles READ isLoadingMoreProfileFiles WRITE setIsLoadingMoreProfileFiles NOTIFY
+                   isLoadingMoreProfileFilesChanged)
 
 public:
     using Completion = std::function<void(bool)>;
@@ -157,6 +181,21 @@ public:
     void checkFileStatus(const QString &fileId, const QString &storeId);
     void deleteVectorFile(const QStringList &fileIds, const QString &storeId, Completion completion);
     void deleteProfileFile(const QStringList &fileIds, Completion completion);
+    // The same operations sent for a profile fixed beforehand (a run bound when it was confirmed).
+    void uploadFileToVectorStore(const QString &filePath, const QString &storeId, const RequestProfile &profile,
+                                 Completion completion);
+    void uploadProfileFile(const QString &filePath, const QString &purpose, const RequestProfile &profile,
+                           Completion completion);
+    void deleteVectorFile(const QStringList &fileIds, const QString &storeId, const RequestProfile &profile,
+                          Completion completion);
+    void deleteProfileFile(const QStringList &fileIds, const RequestProfile &profile, Completion completion);
+    // The selected profile with the key and base URL requests use now.
+    RequestProfile currentRequestProfile() const;
+    // True, with a log line, when `storeId` is listed as a store of a profile other than `profileId`:
+    // the request would pair one account's key with another account's store, so it is never sent.
+    bool refusesStoreOfAnotherProfile(const QString &storeId, const QUuid &profileId, const QString &action) const;
+    // F5: the first page of what the pane shows, account files or the selected store's files.
+    void reloadCurrentView();
 
     // Status polling.
     double pollingInterval() const;

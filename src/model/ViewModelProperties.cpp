@@ -126,8 +126,18 @@ void ViewModel::setProfiles(const QList<ApiProfile> &value)
 
 void ViewModel::setSelectedProfileId(const std::optional<QUuid> &value)
 {
+    // A store stays selected only under its own profile: every action on it would otherwise send the
+    // newly selected profile's key to the other account's store.
+    const bool storeOfAnotherProfile = m_selectedVectorStore && (!value || m_selectedVectorStore->profileId != *value);
+    const bool changed = m_selectedProfileId != value;
     m_selectedProfileId = value;
+    if (storeOfAnotherProfile)
+        setSelectedVectorStore(std::nullopt);
     Q_EMIT selectedProfileIdChanged();
+    // "All Files" stays chosen across a switch and then shows the new profile's files. The listing
+    // assigns the same id again, which is no change, so this runs once per switch.
+    if (changed && value && m_isProfileFilesSelected)
+        fetchProfileFiles(*value, false);
 }
 
 void ViewModel::setApiKey(const QString &value)

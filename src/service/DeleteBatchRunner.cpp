@@ -25,7 +25,11 @@ DeleteBatchRunner::DeleteBatchRunner(ViewModel &viewModel, const QStringList &fi
                                      QObject *parent)
     : QObject(parent), m_viewModel(viewModel), m_target(target), m_idsToSend(fileIds), m_total(int(fileIds.size())),
       m_remainingFilesToDelete(int(fileIds.size()))
-{}
+{
+    // Bound now: a profile switch during the run never lends its key to the rest of it.
+    if (!m_target.sender)
+        m_target.sender = viewModel.currentRequestProfile();
+}
 
 DeleteBatchRunner::~DeleteBatchRunner() = default;
 
@@ -87,6 +91,16 @@ int DeleteBatchRunner::idsLeftToSend() const
     return int(m_idsToSend.size());
 }
 
+const QSet<QString> &DeleteBatchRunner::deletedIds() const
+{
+    return m_deletedIds;
+}
+
+const QSet<QString> &DeleteBatchRunner::failedIds() const
+{
+    return m_failedIds;
+}
+
 bool DeleteBatchRunner::isProfileRun() const
 {
     return m_target.kind == DeleteTarget::Kind::profileFiles;
@@ -115,29 +129,33 @@ void DeleteBatchRunner::processNextDeleteBatch()
     const QPointer<DeleteBatchRunner> self(this);
     for (const QString &id : batch) {
         // The answer is handled in a task of its own on this thread, never inside the call.
-        auto completion = [self](bool success) {
+        auto completion = [self, id](bool success) {
             if (!self)
                 return;
             QMetaObject::invokeMethod(
                 self.data(),
-                [self, success] {
+                [self, id, success] {
                     if (self)
-                        self->recordDeleteResult(success);
+                        self->recordDeleteResult(id, success);
                 },
                 Qt::QueuedConnection);
         };
         if (isProfileRun())
-            m_viewModel.deleteProfileFile({id}, completion);
+            m_viewModel.deleteProfileFile({id}, *m_target.sender, completion);
         else
-            m_viewModel.deleteVectorFile({id}, m_target.storeId, completion);
+            m_viewModel.deleteVectorFile({id}, m_target.storeId, *m_target.sender, completion);
     }
 }
 
-void DeleteBatchRunner::recordDeleteResult(bool success)
+void DeleteBatchRunner::recordDeleteResult(const QString &id, bool success)
 {
     ++m_processed;
-    if (success)
+    if (success) {
         ++m_succeeded;
+        m_deletedIds.insert(id);
+    } else {
+        m_failedIds.insert(id);
+    }
     if (m_processed % reportInterval == 0 || m_processed == m_total) {
         m_remainingFilesToDelete = m_total - m_processed;
         logLine(QStringLiteral("DEBUG: Deleted %1/%2 %3")

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "model/ViewModel.h"
+
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 
-class ViewModel;
+#include <optional>
 
 // Where a deletion run sends its requests: the account of a profile, or one vector store.
 struct DeleteTarget
@@ -13,6 +16,9 @@ struct DeleteTarget
     Kind kind = Kind::profileFiles;
     QUuid profileId;
     QString storeId;
+    // The key and base URL every request of the run is sent with; when not given, the runner takes
+    // the selected profile's when it is created.
+    std::optional<RequestProfile> sender;
 
     static DeleteTarget profile(const QUuid &profileId);
     static DeleteTarget vectorStore(const QString &storeId);
@@ -51,6 +57,9 @@ public:
     bool isActive() const;
     // Ids not yet handed to the view model.
     int idsLeftToSend() const;
+    // Ids whose deletion the service confirmed, and those it refused or that failed, so far.
+    const QSet<QString> &deletedIds() const;
+    const QSet<QString> &failedIds() const;
 
 Q_SIGNALS:
     // A batch has been handed to the view model (size, ids left after it).
@@ -63,7 +72,7 @@ Q_SIGNALS:
 
 private:
     void processNextDeleteBatch();
-    void recordDeleteResult(bool success);
+    void recordDeleteResult(const QString &id, bool success);
     void finishDeleteBatch();
     bool isProfileRun() const;
 
@@ -75,6 +84,8 @@ private:
     int m_succeeded = 0;
     int m_remainingFilesToDelete = 0;
     int m_inFlight = 0;
+    QSet<QString> m_deletedIds;
+    QSet<QString> m_failedIds;
     bool m_cancelled = false;
     bool m_active = false;
 };

@@ -326,6 +326,7 @@ DecodeResult<FileStatusResponse> decodeFileStatusResponse(const QByteArray &body
         response.vectorStoreId = r.requiredString(QStringLiteral("vector_store_id"));
         response.status = r.optionalString(QStringLiteral("status"));
         response.lastError = r.errorText(QStringLiteral("last_error"));
+        response.usageBytes = r.optionalInteger(QStringLiteral("usage_bytes"));
         return response;
     });
 }

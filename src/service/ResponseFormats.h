@@ -110,6 +110,7 @@ struct FileStatusResponse
     QString vectorStoreId;
     std::optional<QString> status;
     std::optional<QString> lastError; // as in FileData
+    std::optional<qint64> usageBytes;
 };
 
 // Domain and codes of a reading error.

@@ -55,7 +55,8 @@ public:
 
     // --- Status polling -----------------------------------------------------------------------
     void pollTick();
-    void applyStatus(const QString &fileId, const QString &status, const std::optional<QString> &lastError);
+    void applyStatus(const QString &fileId, const QString &status, const std::optional<QString> &lastError,
+                     std::optional<qint64> usageBytes = std::nullopt);
 
     // --- Uploads -----------------------------------------------------------------------------
     // The outcome of one upload step: the error, or the new file id (empty for the attach step).

@@ -34,7 +34,8 @@ std::unique_ptr<UploadBatch> UploadBatch::forVectorStore(ViewModel &viewModel, c
 
 UploadBatch::UploadBatch(ViewModel &viewModel, Kind kind, const QList<QUrl> &urls, const QString &purpose,
                          const QString &storeId)
-    : m_viewModel(viewModel), m_kind(kind), m_urls(urls), m_purpose(purpose), m_storeId(storeId)
+    : m_viewModel(viewModel), m_sender(viewModel.currentRequestProfile()), m_kind(kind), m_urls(urls),
+      m_purpose(purpose), m_storeId(storeId)
 {}
 
 UploadBatch::~UploadBatch()
@@ -110,9 +111,9 @@ void UploadBatch::start()
                 Qt::QueuedConnection);
         };
         if (profile)
-            m_viewModel.uploadProfileFile(copyPath, m_purpose, completion);
+            m_viewModel.uploadProfileFile(copyPath, m_purpose, m_sender, completion);
         else
-            m_viewModel.uploadFileToVectorStore(copyPath, m_storeId, completion);
+            m_viewModel.uploadFileToVectorStore(copyPath, m_storeId, m_sender, completion);
     }
 }
 

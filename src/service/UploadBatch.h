@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ViewModel.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -8,7 +10,6 @@
 #include <memory>
 
 class QTemporaryDir;
-class ViewModel;
 
 // One batch of uploads from the file table: each source file is first copied into its own private
 // directory inside a private directory of the batch (so two files of the same name never meet and
@@ -54,6 +55,8 @@ private:
     void removeCopies();
 
     ViewModel &m_viewModel;
+    // The selected profile when the batch was made: every file of it goes to that account.
+    RequestProfile m_sender;
     Kind m_kind;
     QList<QUrl> m_urls;
     QString m_purpose;

@@ -13,9 +13,10 @@
 namespace {
 
 // The checks shared by both deletions; true when the deletion may go ahead.
-bool mayDelete(ViewModel &vm, const QStringList &fileIds, const ViewModel::Completion &completion)
+bool mayDelete(ViewModel &vm, const QStringList &fileIds, const RequestProfile &profile,
+               const ViewModel::Completion &completion)
 {
-    if (vm.apiKey().isEmpty() || fileIds.isEmpty()) {
+    if (profile.apiKey.isEmpty() || fileIds.isEmpty()) {
         QTimer::singleShot(0, &vm, [completion] { completion(false); });
         return false;
     }
@@ -32,10 +33,25 @@ bool mayDelete(ViewModel &vm, const QStringList &fileIds, const ViewModel::Compl
 
 void ViewModel::deleteVectorFile(const QStringList &fileIds, const QString &storeId, Completion completion)
 {
-    if (!mayDelete(*this, fileIds, completion))
+    deleteVectorFile(fileIds, storeId, currentRequestProfile(), std::move(completion));
+}
+
+void ViewModel::deleteProfileFile(const QStringList &fileIds, Completion completion)
+{
+    deleteProfileFile(fileIds, currentRequestProfile(), std::move(completion));
+}
+
+void ViewModel::deleteVectorFile(const QStringList &fileIds, const QString &storeId, const RequestProfile &profile,
+                                 Completion completion)
+{
+    if (!mayDelete(*this, fileIds, profile, completion))
         return;
-    const QString url = cleanBaseUrl(m_baseUrl) + QStringLiteral("/v1/vector_stores/") + encodePathComponent(storeId) +
-                        QStringLiteral("/files/") + encodePathComponent(fileIds.first());
+    if (refusesStoreOfAnotherProfile(storeId, profile.profileId, QStringLiteral("delete request"))) {
+        QTimer::singleShot(0, this, [completion] { completion(false); });
+        return;
+    }
+    const QString url = cleanBaseUrl(profile.baseUrl) + QStringLiteral("/v1/vector_stores/") +
+                        encodePathComponent(storeId) + QStringLiteral("/files/") + encodePathComponent(fileIds.first());
     const std::optional<QUrl> requestUrl = urlFromComposedText(url);
     if (!requestUrl) {
         QTimer::singleShot(0, this, [this, completion] {
@@ -44,8 +60,8 @@ void ViewModel::deleteVectorFile(const QStringList &fileIds, const QString &stor
         });
         return;
     }
-    m_service->httpClient().send("DELETE", makeStandardRequest(*requestUrl, m_apiKey, deletionTimeout), QByteArray(),
-                                 this, [this, storeId, completion](const HttpResponse &response) {
+    m_service->httpClient().send("DELETE", makeStandardRequest(*requestUrl, profile.apiKey, deletionTimeout),
+                                 QByteArray(), this, [this, storeId, completion](const HttpResponse &response) {
                                      if (response.hasTransportError()) {
                                          setError(ServiceOperations::transportError(response));
                                          completion(false);
@@ -58,11 +74,12 @@ void ViewModel::deleteVectorFile(const QStringList &fileIds, const QString &stor
                                  });
 }
 
-void ViewModel::deleteProfileFile(const QStringList &fileIds, Completion completion)
+void ViewModel::deleteProfileFile(const QStringList &fileIds, const RequestProfile &profile, Completion completion)
 {
-    if (!mayDelete(*this, fileIds, completion))
+    if (!mayDelete(*this, fileIds, profile, completion))
         return;
-    const QString url = cleanBaseUrl(m_baseUrl) + QStringLiteral("/v1/files/") + encodePathComponent(fileIds.first());
+    const QString url =
+        cleanBaseUrl(profile.baseUrl) + QStringLiteral("/v1/files/") + encodePathComponent(fileIds.first());
     const std::optional<QUrl> requestUrl = urlFromComposedText(url);
     if (!requestUrl) {
         QTimer::singleShot(0, this, [this, completion] {
@@ -71,8 +88,8 @@ void ViewModel::deleteProfileFile(const QStringList &fileIds, Completion complet
         });
         return;
     }
-    m_service->httpClient().send("DELETE", makeStandardRequest(*requestUrl, m_apiKey, deletionTimeout), QByteArray(),
-                                 this, [this, completion](const HttpResponse &response) {
+    m_service->httpClient().send("DELETE", makeStandardRequest(*requestUrl, profile.apiKey, deletionTimeout),
+                                 QByteArray(), this, [this, completion](const HttpResponse &response) {
                                      if (response.hasTransportError()) {
                                          setError(ServiceOperations::transportError(response));
                                          completion(false);

@@ -87,6 +87,9 @@ bool ServiceOperations::fetchVectorFiles(const QString &storeId, bool loadMore, 
         logLine(QStringLiteral("DEBUG: Network not reachable, skipping files request"));
         return false;
     }
+    if (vm.selectedProfileId() &&
+        vm.refusesStoreOfAnotherProfile(storeId, *vm.selectedProfileId(), QStringLiteral("files request")))
+        return false;
     // Key and base URL are taken together now, so a profile switch cannot mix them.
     const QString apiKey = vm.apiKey();
     QString url = cleanBaseUrl(vm.baseUrl()) + QStringLiteral("/v1/vector_stores/") + encodePathComponent(storeId) +

@@ -30,6 +30,9 @@ void ViewModel::startStatusPolling()
 void ViewModel::checkFileStatus(const QString &fileId, const QString &storeId)
 {
     logLine(QStringLiteral("DEBUG: Checking status for file ") + fileId);
+    if (m_selectedProfileId &&
+        refusesStoreOfAnotherProfile(storeId, *m_selectedProfileId, QStringLiteral("status request")))
+        return;
     const std::optional<QUrl> url =
         urlFromComposedText(cleanBaseUrl(m_baseUrl) + QStringLiteral("/v1/vector_stores/") +
                             encodePathComponent(storeId) + QStringLiteral("/files/") + encodePathComponent(fileId));
@@ -53,7 +56,7 @@ void ViewModel::checkFileStatus(const QString &fileId, const QString &storeId)
                 return;
             }
             if (answer->status)
-                m_service->applyStatus(fileId, *answer->status, answer->lastError);
+                m_service->applyStatus(fileId, *answer->status, answer->lastError, answer->usageBytes);
         });
 }
 
@@ -89,7 +92,7 @@ void ServiceOperations::pollTick()
 }
 
 void ServiceOperations::applyStatus(const QString &fileId, const QString &status,
-                                    const std::optional<QString> &lastError)
+                                    const std::optional<QString> &lastError, std::optional<qint64> usageBytes)
 {
     ViewModel &vm = m_viewModel;
     logLine(QStringLiteral("DEBUG: File ") + fileId + QStringLiteral(" status: ") + status);
@@ -110,6 +113,10 @@ void ServiceOperations::applyStatus(const QString &fileId, const QString &status
     const QString oldStatus = found->status;
     VectorFile updated = *found;
     updated.status = status;
+    // The listing said 0 while the file was indexed; the size the store really uses comes with the
+    // status that ends it.
+    if (usageBytes)
+        updated.usageBytes = *usageBytes;
     updated.metadata.insert(QStringLiteral("status"), status);
     if (lastError)
         updated.metadata.insert(QStringLiteral("last_error"), *lastError);

@@ -11,7 +11,18 @@
 
 void ViewModel::uploadFileToVectorStore(const QString &filePath, const QString &storeId, Completion completion)
 {
-    if (m_apiKey.isEmpty()) {
+    uploadFileToVectorStore(filePath, storeId, currentRequestProfile(), std::move(completion));
+}
+
+void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpose, Completion completion)
+{
+    uploadProfileFile(filePath, purpose, currentRequestProfile(), std::move(completion));
+}
+
+void ViewModel::uploadFileToVectorStore(const QString &filePath, const QString &storeId, const RequestProfile &profile,
+                                        Completion completion)
+{
+    if (profile.apiKey.isEmpty()) {
         QTimer::singleShot(0, this, [completion] { completion(false); });
         return;
     }
@@ -21,9 +32,13 @@ void ViewModel::uploadFileToVectorStore(const QString &filePath, const QString &
         QTimer::singleShot(0, this, [completion] { completion(false); });
         return;
     }
+    if (refusesStoreOfAnotherProfile(storeId, profile.profileId, QStringLiteral("upload"))) {
+        QTimer::singleShot(0, this, [completion] { completion(false); });
+        return;
+    }
     // Key and base URL of this call, kept together for both steps.
-    const QString base = cleanBaseUrl(m_baseUrl);
-    const QString apiKey = m_apiKey;
+    const QString base = cleanBaseUrl(profile.baseUrl);
+    const QString apiKey = profile.apiKey;
     logLine(QStringLiteral("DEBUG: Starting two-step file upload for vector store"));
 
     auto fail = [this, completion](const ServiceError &error) {
@@ -63,16 +78,20 @@ void ViewModel::uploadFileToVectorStore(const QString &filePath, const QString &
                             return;
                         }
                         logLine(QStringLiteral("DEBUG: File successfully uploaded and added to vector store"));
-                        fetchVectorFiles(storeId, false);
+                        // The listing sends the key of the profile shown now, so it refreshes the
+                        // store only while that store is the one on screen.
+                        if (m_selectedVectorStore && m_selectedVectorStore->id == storeId)
+                            fetchVectorFiles(storeId, false);
                         completion(true);
                     });
             });
     });
 }
 
-void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpose, Completion completion)
+void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpose, const RequestProfile &profile,
+                                  Completion completion)
 {
-    if (m_apiKey.isEmpty() || !m_selectedProfileId) {
+    if (profile.apiKey.isEmpty() || profile.profileId.isNull()) {
         QTimer::singleShot(0, this, [completion] { completion(false); });
         return;
     }
@@ -82,9 +101,9 @@ void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpos
         QTimer::singleShot(0, this, [completion] { completion(false); });
         return;
     }
-    const QString url = cleanBaseUrl(m_baseUrl) + QStringLiteral("/v1/files");
-    const QString apiKey = m_apiKey;
-    const QUuid profileId = *m_selectedProfileId;
+    const QString url = cleanBaseUrl(profile.baseUrl) + QStringLiteral("/v1/files");
+    const QString apiKey = profile.apiKey;
+    const QUuid profileId = profile.profileId;
     logLine(QStringLiteral("DEBUG: Uploading profile file to: '") + url + QStringLiteral("' with purpose: ") + purpose);
     m_service->m_loadingProfileFilesHolder = m_service->nextToken();
     setIsLoadingProfileFiles(true);

@@ -36,4 +36,11 @@ void apply(QApplication &app)
     app.setPalette(palette);
 }
 
+QColor mix(const QColor &from, const QColor &to, float amount)
+{
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * amount,
+                            from.greenF() + (to.greenF() - from.greenF()) * amount,
+                            from.blueF() + (to.blueF() - from.blueF()) * amount);
+}
+
 } // namespace Theme

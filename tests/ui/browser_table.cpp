@@ -17,15 +17,20 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -92,6 +97,15 @@ private Q_SLOTS:
     void accessibility_exposesRowsAndHeaders();
     void dragOverList_showsDropOverlay();
     void inProgressRow_spinnerTurns();
+    void typeAhead_selectsTheTypedRowAlone();
+    void moveKeys_keepTheHighlightSelected_data();
+    void moveKeys_keepTheHighlightSelected();
+    void escapeKey_clearsTheSelection();
+    void contextMenu_namesTheCountOfASelection();
+    void confirmation_namesWhatGoes_data();
+    void confirmation_namesWhatGoes();
+    void narrowWindow_keepsTheNameColumnReadable();
+    void scrollBarThumb_standsOutFromItsGroove();
 
 private:
     void showWindow();
@@ -343,12 +357,15 @@ void BrowserTable::arrowKeys_moveAndExtendSelection()
     QTest::keyClick(list, Qt::Key_Up, Qt::ShiftModifier);
     QCOMPARE(m_table->selectedFileIds(), setOf({"v1", "v2"}));
 
-    // Ctrl moves the focus row only; Ctrl+Space toggles it like a Ctrl-click.
+    // Ctrl+arrows move the selection like plain arrows (a highlight off the selection would make
+    // Delete act elsewhere); Ctrl+Space toggles the row like a Ctrl-click.
     QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
     QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
-    QCOMPARE(m_table->selectedFileIds(), setOf({"v1", "v2"}));
+    QCOMPARE(m_table->selectedFileIds(), setOf({"v4"}));
     QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
-    QCOMPARE(m_table->selectedFileIds(), setOf({"v1", "v2", "v4"}));
+    QVERIFY(m_table->selectedFileIds().isEmpty());
+    QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(m_table->selectedFileIds(), setOf({"v4"}));
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(m_table->selectedFileIds(), setOf({"v4"}));
 
@@ -499,7 +516,8 @@ void BrowserTable::contextMenu_entriesPerMode()
              QStringList({"Copy File ID", "Add to Vector Store", "-", "Delete File", "-", "Select All"}));
     setStoreFiles({vectorFile("v1", "completed", 1, 1)});
     std::unique_ptr<QMenu> storeMenu(m_table->createContextMenu(QStringLiteral("v1")));
-    QCOMPARE(actionTexts(storeMenu.get()), QStringList({"Copy File ID", "-", "Delete File", "-", "Select All"}));
+    QCOMPARE(actionTexts(storeMenu.get()),
+             QStringList({"Copy File ID", "-", "Remove from Store", "Delete from Account…", "-", "Select All"}));
 
     LogCapture log;
     storeMenu->actions().last()->trigger();
@@ -648,6 +666,252 @@ void BrowserTable::inProgressRow_spinnerTurns()
     showWindow();
     const int start = m_table->listView()->spinnerAngle();
     QTRY_VERIFY(m_table->listView()->spinnerAngle() != start);
+}
+
+namespace {
+
+QList<ProfileFile> reportFiles(int count)
+{
+    QList<ProfileFile> files;
+    for (int i = 1; i <= count; ++i)
+        files.append(profileFile(QStringLiteral("file-%1").arg(i),
+                                 QStringLiteral("report-%1.txt").arg(i, 5, 10, QLatin1Char('0')), "assistants",
+                                 1000 - i, i));
+    return files;
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// Typing a name selects that row exactly as a click would, so Delete acts on the row the user sees.
+void BrowserTable::typeAhead_selectsTheTypedRowAlone()
+{
+    setProfileFiles(reportFiles(12));
+    showWindow();
+    FileListView *list = m_table->listView();
+    QWidget *viewport = list->viewport();
+    // Newest first: report-00001 is the top row.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCentre(0));
+    QCOMPARE(m_table->selectedFileIds(), setOf({"file-1"}));
+    QTRY_VERIFY(list->hasFocus());
+
+    QTest::keyClicks(list, QStringLiteral("report-00007"));
+    QCOMPARE(m_table->selectedFileIds(), setOf({"file-7"}));
+    QCOMPARE(m_table->lastSelectedFileId(), std::optional<QString>(QStringLiteral("file-7")));
+    QCOMPARE(m_table->sortedFileIds().at(list->currentIndex().row()), QStringLiteral("file-7"));
+    QCOMPARE(m_table->toolbar()->selectionLabel()->text(), QStringLiteral("1 selected"));
+
+    // The anchor moved too: Shift+Down ranges from the typed row.
+    QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(m_table->selectedFileIds(), setOf({"file-7", "file-8"}));
+
+    // Delete now asks about the typed file, by name. (An empty search ends the typed word, as a
+    // pause between keys does.)
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rowCentre(0));
+    list->keyboardSearch(QString());
+    QTest::keyClicks(list, QStringLiteral("report-00007"));
+    QTest::keyClick(list, Qt::Key_Delete);
+    QMessageBox *box = m_table->flows().batchDelete().confirmationDialog();
+    QVERIFY(box);
+    QCOMPARE(box->text(),
+             QStringLiteral("Are you sure you want to delete 1 selected file? This action cannot be undone."));
+    QCOMPARE(box->informativeText(), QStringLiteral("report-00007.txt"));
+    closeConfirmation();
+
+    // Text that names no row leaves the selection alone.
+    list->keyboardSearch(QString());
+    QTest::keyClicks(list, QStringLiteral("zzz"));
+    QCOMPARE(m_table->selectedFileIds(), setOf({"file-7"}));
+}
+
+void BrowserTable::moveKeys_keepTheHighlightSelected_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("selected");
+    QTest::newRow("Down") << int(Qt::Key_Down) << int(Qt::NoModifier) << QStringList{"file-4"};
+    QTest::newRow("Up") << int(Qt::Key_Up) << int(Qt::NoModifier) << QStringList{"file-2"};
+    QTest::newRow("Ctrl+Down") << int(Qt::Key_Down) << int(Qt::ControlModifier) << QStringList{"file-4"};
+    QTest::newRow("Shift+Down") << int(Qt::Key_Down) << int(Qt::ShiftModifier) << QStringList{"file-3", "file-4"};
+    QTest::newRow("Shift+Up") << int(Qt::Key_Up) << int(Qt::ShiftModifier) << QStringList{"file-2", "file-3"};
+    QTest::newRow("Home") << int(Qt::Key_Home) << int(Qt::NoModifier) << QStringList{"file-1"};
+    QTest::newRow("End") << int(Qt::Key_End) << int(Qt::NoModifier) << QStringList{"file-6"};
+    QTest::newRow("Shift+End") << int(Qt::Key_End) << int(Qt::ShiftModifier)
+                               << QStringList{"file-3", "file-4", "file-5", "file-6"};
+}
+
+void BrowserTable::moveKeys_keepTheHighlightSelected()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, selected);
+    setProfileFiles(reportFiles(6));
+    showWindow();
+    FileListView *list = m_table->listView();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(2));
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(m_table->selectedFileIds(), QSet<QString>(selected.cbegin(), selected.cend()));
+    const QString highlighted = m_table->sortedFileIds().at(list->currentIndex().row());
+    QVERIFY2(m_table->selectedFileIds().contains(highlighted), qPrintable(highlighted));
+}
+
+void BrowserTable::escapeKey_clearsTheSelection()
+{
+    setProfileFiles(reportFiles(3));
+    showWindow();
+    m_table->selectAllFiles();
+    QCOMPARE(m_table->selectedFileIds().size(), 3);
+    QTest::keyClick(m_table->listView(), Qt::Key_Escape);
+    QVERIFY(m_table->selectedFileIds().isEmpty());
+    QCOMPARE(m_table->toolbar()->state(), FileViewToolbar::State::idle);
+}
+
+void BrowserTable::contextMenu_namesTheCountOfASelection()
+{
+    setProfileFiles(reportFiles(4));
+    m_table->setSelectedFileIds(setOf({"file-3", "file-1", "file-2"}));
+    std::unique_ptr<QMenu> menu(m_table->createContextMenu(QStringLiteral("file-2")));
+    QCOMPARE(actionTexts(menu.get()),
+             QStringList({"Copy 3 File IDs", "Add to Vector Store", "-", "Delete 3 Files", "-", "Select All"}));
+    menu->actions().first()->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("file-1\nfile-2\nfile-3"));
+    // A row outside the selection acts alone and says so.
+    std::unique_ptr<QMenu> single(m_table->createContextMenu(QStringLiteral("file-4")));
+    QCOMPARE(actionTexts(single.get()).first(), QStringLiteral("Copy File ID"));
+
+    setStoreFiles({vectorFile("v1", "completed", 3, 1), vectorFile("v2", "completed", 2, 1)});
+    m_table->setSelectedFileIds(setOf({"v1", "v2"}));
+    std::unique_ptr<QMenu> store(m_table->createContextMenu(QStringLiteral("v1")));
+    QCOMPARE(actionTexts(store.get()), QStringList({"Copy 2 File IDs", "-", "Remove 2 Files from Store",
+                                                    "Delete from Account…", "-", "Select All"}));
+}
+
+void BrowserTable::confirmation_namesWhatGoes_data()
+{
+    QTest::addColumn<bool>("storeMode");
+    QTest::addColumn<bool>("fromAccount");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<QString>("button");
+
+    const QString deleteTitle = QStringLiteral("Delete Selected Files");
+    QTest::newRow("account, one") << false << false << 1 << deleteTitle
+                                  << QStringLiteral("Are you sure you want to delete 1 selected file? This action "
+                                                    "cannot be undone.")
+                                  << QStringLiteral("report-00001.txt") << QStringLiteral("Delete");
+    QTest::newRow("account, five") << false << false << 5 << deleteTitle
+                                   << QStringLiteral("Are you sure you want to delete 5 selected files? This action "
+                                                     "cannot be undone.")
+                                   << QStringLiteral("report-00001.txt\nreport-00002.txt\nreport-00003.txt\n"
+                                                     "report-00004.txt\nreport-00005.txt")
+                                   << QStringLiteral("Delete");
+    QTest::newRow("account, seven") << false << false << 7 << deleteTitle
+                                    << QStringLiteral("Are you sure you want to delete 7 selected files? This "
+                                                      "action cannot be undone.")
+                                    << QStringLiteral("report-00001.txt\nreport-00002.txt\nreport-00003.txt\n"
+                                                      "report-00004.txt\nreport-00005.txt\nand 2 more")
+                                    << QStringLiteral("Delete");
+    QTest::newRow("store, one") << true << false << 1 << QStringLiteral("Remove Files from Store")
+                                << QStringLiteral("Remove 1 selected file from \"Docs\"? The files stay in your "
+                                                  "account.")
+                                << QStringLiteral("v1") << QStringLiteral("Remove");
+    QTest::newRow("store, two") << true << false << 2 << QStringLiteral("Remove Files from Store")
+                                << QStringLiteral("Remove 2 selected files from \"Docs\"? The files stay in your "
+                                                  "account.")
+                                << QStringLiteral("v1\nv2") << QStringLiteral("Remove");
+    QTest::newRow("store, delete from account")
+        << true << true << 2 << deleteTitle
+        << QStringLiteral("Are you sure you want to delete 2 selected files? This action cannot be undone.")
+        << QStringLiteral("v1\nv2") << QStringLiteral("Delete");
+}
+
+void BrowserTable::confirmation_namesWhatGoes()
+{
+    QFETCH(bool, storeMode);
+    QFETCH(bool, fromAccount);
+    QFETCH(int, count);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QString, names);
+    QFETCH(QString, button);
+
+    if (storeMode) {
+        m_viewModel->setSelectedProfileId(profileA);
+        m_viewModel->setSelectedVectorStore(
+            VectorStore{QStringLiteral("vs_1"), QStringLiteral("Docs"), {}, profileA, QStringLiteral("A")});
+        setStoreFiles({vectorFile("v1", "completed", 9, 1), vectorFile("v2", "completed", 8, 1),
+                       vectorFile("v3", "completed", 7, 1)});
+        m_table->setSelectedFileIds(count == 1 ? setOf({"v1"}) : setOf({"v1", "v2"}));
+    } else {
+        setProfileFiles(reportFiles(8));
+        QStringList ids;
+        for (int i = 1; i <= count; ++i)
+            ids.append(QStringLiteral("file-%1").arg(i));
+        m_table->setSelectedFileIds(setOf(ids));
+    }
+    showWindow();
+    if (fromAccount) {
+        std::unique_ptr<QMenu> menu(m_table->createContextMenu(QStringLiteral("v1")));
+        const QList<QAction *> actions = menu->actions();
+        const auto item = std::find_if(actions.cbegin(), actions.cend(), [](const QAction *action) {
+            return action->text() == QStringLiteral("Delete from Account…");
+        });
+        QVERIFY(item != actions.cend());
+        (*item)->trigger();
+    } else {
+        QTest::keyClick(m_table->listView(), Qt::Key_Delete);
+    }
+    QMessageBox *box = m_table->flows().batchDelete().confirmationDialog();
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), title);
+    QCOMPARE(box->text(), text);
+    QCOMPARE(box->informativeText(), names);
+    QStringList buttons;
+    for (QAbstractButton *b : box->buttons())
+        buttons.append(b->text());
+    QVERIFY2(buttons.contains(button), qPrintable(buttons.join(QLatin1Char(','))));
+    QCOMPARE(m_table->flows().batchDelete().scope(),
+             storeMode && !fromAccount ? BatchDeleteFlow::Scope::store : BatchDeleteFlow::Scope::account);
+    closeConfirmation();
+}
+
+void BrowserTable::narrowWindow_keepsTheNameColumnReadable()
+{
+    setProfileFiles(reportFiles(3));
+    showWindow();
+    QHeaderView *header = m_table->listView()->horizontalHeader();
+    // Wide: the fixed columns keep their full widths.
+    const int wideStatus = header->sectionSize(1);
+    m_window->resize(560, 460);
+    QTRY_VERIFY(header->sectionSize(0) >= 180);
+    QVERIFY(header->sectionSize(1) <= wideStatus);
+    // The name column is the one that keeps its minimum; the others gave way.
+    const int others = header->sectionSize(1) + header->sectionSize(2) + header->sectionSize(3);
+    QVERIFY(others < 394);
+    m_window->resize(900, 500);
+    QTRY_COMPARE(header->sectionSize(1), wideStatus);
+}
+
+void BrowserTable::scrollBarThumb_standsOutFromItsGroove()
+{
+    QScrollBar *bar = m_table->listView()->verticalScrollBar();
+    const QPalette palette = bar->palette();
+    QVERIFY2(
+        contrastRatio(palette.color(QPalette::Button), palette.color(QPalette::Window)) >= 1.8,
+        qPrintable(QString::number(contrastRatio(palette.color(QPalette::Button), palette.color(QPalette::Window)))));
 }
 
 QTEST_MAIN(BrowserTable)

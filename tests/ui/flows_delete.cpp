@@ -4,6 +4,8 @@
 #include "LogCapture.h"
 #include "flows_fixture.h"
 #include "service/DeleteBatchRunner.h"
+#include "ui/browser/ColumnFileView.h"
+#include "ui/browser/FileViewToolbar.h"
 #include "ui/browser/flows/BatchDeleteFlow.h"
 #include "ui/browser/flows/FlowDialogHooks.h"
 #include "ui/browser/flows/FlowProgressOverlay.h"
@@ -82,7 +84,9 @@ private Q_SLOTS:
     void overlay_showsFiguresUntilTheLastAnswer();
     void cancelDeletion_drainsTheBatchInFlight_data();
     void cancelDeletion_drainsTheBatchInFlight();
-    void deleteSelectedFiles_allFailing_keepsSelectionAndSkipsReload();
+    void deleteSelectedFiles_allFailing_keepsSelectionAndReloadsOnce();
+    void runEnd_tableShowsWhatIsLeft_data();
+    void runEnd_tableShowsWhatIsLeft();
     void deleteSelectedFiles_storeDeselectedWhileConfirming_sendsNothing();
     void overlay_isReadableAndEscapeCancels();
 };
@@ -340,13 +344,14 @@ void FlowsDeleteTest::cancelDeletion_drainsTheBatchInFlight()
         QVERIFY(finalLines.isEmpty());
         QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: No more files")),
                  QStringList{QStringLiteral("DEBUG: No more files to process or deletion cancelled")});
-        QVERIFY(!reloadedAfter(log, QStringLiteral("DEBUG: User cancelled deletion process")));
+        // The drained run's deletions still leave the table: the list is read again once.
+        QVERIFY(reloadedAfter(log, QStringLiteral("DEBUG: No more files to process or deletion cancelled")));
         QCOMPARE(cleared.size(), 0);
         QCOMPARE(bench.accountFileIds().size(), 250);
     }
 }
 
-void FlowsDeleteTest::deleteSelectedFiles_allFailing_keepsSelectionAndSkipsReload()
+void FlowsDeleteTest::deleteSelectedFiles_allFailing_keepsSelectionAndReloadsOnce()
 {
     FlowsBench bench(generatedAccountSeed(60));
     QVERIFY2(bench.waitUntilReady(), qPrintable(bench.fixture.errorString()));
@@ -369,7 +374,8 @@ void FlowsDeleteTest::deleteSelectedFiles_allFailing_keepsSelectionAndSkipsReloa
     QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: All batches processed")),
              QStringList{QStringLiteral("DEBUG: All batches processed. Total: 60/60, Success: 0")});
     QCOMPARE(bench.requestsWithMethod(QStringLiteral("DELETE")).size(), 60);
-    QVERIFY(!reloadedAfter(log, QStringLiteral("DEBUG: Starting deletion of 60 profile files")));
+    QVERIFY(reloadedAfter(log, QStringLiteral("DEBUG: All batches processed. Total: 60/60, Success: 0")));
+    QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Loading initial set of profile files")).size(), 1);
     QCOMPARE(cleared.size(), 0);
     QCOMPARE(bench.accountFileIds().size(), 60);
     QVERIFY(!flow.isDeletingFiles());
@@ -395,7 +401,7 @@ void FlowsDeleteTest::deleteSelectedFiles_storeDeselectedWhileConfirming_sendsNo
     vm.setSelectedVectorStore(std::nullopt);
     QPushButton *remove = nullptr;
     for (QAbstractButton *button : box->buttons()) {
-        if (button->text() == QLatin1String("Delete"))
+        if (button->text() == QLatin1String("Remove"))
             remove = qobject_cast<QPushButton *>(button);
     }
     QVERIFY(remove);
@@ -446,6 +452,88 @@ void FlowsDeleteTest::overlay_isReadableAndEscapeCancels()
     QVERIFY(overlay.isHidden());
     QVERIFY(ended.wait(20000));
     QCOMPARE(bench.requestsWithMethod(QStringLiteral("DELETE")).size(), 200);
+}
+
+void FlowsDeleteTest::runEnd_tableShowsWhatIsLeft_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("finished with refusals") << false;
+    QTest::newRow("cancelled in the first batch") << true;
+}
+
+// The real table over the view model: after a run, deleted rows are gone, the selection holds only
+// what is still listed (refused files stay selected), and a second Delete sends only those.
+void FlowsDeleteTest::runEnd_tableShowsWhatIsLeft()
+{
+    QFETCH(bool, cancel);
+    const int count = cancel ? 450 : 20;
+    FlowsBench bench(generatedAccountSeed(count));
+    QVERIFY2(bench.waitUntilReady(), qPrintable(bench.fixture.errorString()));
+    ViewModel &vm = *bench.fixture.vm;
+    const QStringList all = bench.accountFileIds();
+    const QStringList refused = cancel ? QStringList() : all.mid(5, 3);
+    QJsonArray rules;
+    for (const QString &id : refused) {
+        rules.append(QJsonObject{{QStringLiteral("method"), QStringLiteral("DELETE")},
+                                 {QStringLiteral("path"), QStringLiteral("/v1/files/") + id},
+                                 {QStringLiteral("fault"), QStringLiteral("status")},
+                                 {QStringLiteral("status"), 403}});
+    }
+    QJsonObject faults{{QStringLiteral("rules"), rules}};
+    if (cancel) {
+        faults.insert(QStringLiteral("latency_ms"), 150);
+        faults.insert(QStringLiteral("latency_jitter_ms"), 50);
+    }
+    QVERIFY(bench.fixture.server.setFaults(faults));
+
+    QWidget window;
+    window.resize(900, 600);
+    auto *table = new ColumnFileView(vm, &window);
+    table->resize(900, 600);
+    vm.setIsProfileFilesSelected(true);
+    vm.fetchProfileFiles(bench.profile.id, false);
+    QTRY_COMPARE_WITH_TIMEOUT(table->sortedFileIds().size(), count, 10000);
+    window.show();
+    table->selectAllFiles();
+
+    BatchDeleteFlow &flow = table->flows().batchDelete();
+    QSignalSpy ended(&flow, &BatchDeleteFlow::runEnded);
+    FlowDialogHooks::setNextConfirmationAnswer(QMessageBox::Ok);
+    table->requestDelete();
+    if (cancel) {
+        QTRY_VERIFY(flow.isDeletingFiles());
+        flow.cancelDeletion();
+    }
+    QVERIFY(ended.wait(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoadingProfileFiles(), 10000);
+
+    const QStringList left = bench.accountFileIds();
+    QCOMPARE(left.size(), cancel ? 250 : 3);
+    QStringList shown = table->sortedFileIds();
+    shown.sort();
+    QStringList expected = left;
+    expected.sort();
+    QCOMPARE(shown, expected);
+    const QSet<QString> leftSet(left.cbegin(), left.cend());
+    QCOMPARE(table->selectedFileIds(), leftSet);
+    QCOMPARE(table->toolbar()->selectionLabel()->text(), QStringLiteral("%1 selected").arg(left.size()));
+
+    if (!cancel) {
+        // Deleting again names only what is left.
+        bench.fixture.server.resetRecord();
+        QVERIFY(bench.fixture.server.setFaults(QJsonObject{}));
+        FlowDialogHooks::setNextConfirmationAnswer(QMessageBox::Ok);
+        table->requestDelete();
+        QVERIFY(ended.wait(20000));
+        QStringList sent;
+        for (const TestServer::Request &request : bench.requestsWithMethod(QStringLiteral("DELETE")))
+            sent.append(request.path.mid(QStringLiteral("/v1/files/").size()));
+        sent.sort();
+        QStringList refusedSorted = refused;
+        refusedSorted.sort();
+        QCOMPARE(sent, refusedSorted);
+        QTRY_VERIFY(table->selectedFileIds().isEmpty());
+    }
 }
 
 QTEST_MAIN(FlowsDeleteTest)

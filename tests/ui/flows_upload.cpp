@@ -14,11 +14,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -37,6 +40,9 @@ private Q_SLOTS:
     void cleanup();
 
     void openFilePicker_opensSeveralFilePickerAndCancelReportsNothing();
+    void openFilePicker_typedPathAndReturn_opensPurposeSheet_data();
+    void openFilePicker_typedPathAndReturn_opensPurposeSheet();
+    void purposeSheet_chosenRowStaysReadable();
     void purposeSheet_wording_data();
     void purposeSheet_wording();
     void purposeSheet_keepsLastPurposeAndPendingFilesOnCancel();
@@ -121,6 +127,81 @@ void FlowsUploadTest::openFilePicker_opensSeveralFilePickerAndCancelReportsNothi
     QVERIFY(!flow.showFilePicker());
     QVERIFY(!flow.isUploading());
     QVERIFY(log.lines().isEmpty());
+}
+
+void FlowsUploadTest::openFilePicker_typedPathAndReturn_opensPurposeSheet_data()
+{
+    QTest::addColumn<int>("fileCount");
+    QTest::newRow("one file") << 1;
+    QTest::newRow("two files") << 2;
+}
+
+// The picker is Qt's own dialog here (no platform dialog offscreen), answered the way a person
+// does it: type the path into its name field and press Return.
+void FlowsUploadTest::openFilePicker_typedPathAndReturn_opensPurposeSheet()
+{
+    QFETCH(int, fileCount);
+    const QString first = writeFile(QStringLiteral("typed/report-1.txt"), "first");
+    const QString second = writeFile(QStringLiteral("typed/report-2.txt"), "second");
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+
+    UploadFlow &flow = m_bench->flows->upload();
+    LogCapture log;
+    flow.openFilePicker();
+    QFileDialog *picker = flow.filePicker();
+    QVERIFY(picker);
+    QTRY_VERIFY(picker->isVisible());
+    auto *nameField = picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(nameField);
+    nameField->setFocus();
+    const QString typed =
+        fileCount == 1 ? first
+                       : QStringLiteral("\"%1\" \"%2\"").arg(QFileInfo(first).fileName(), QFileInfo(second).fileName());
+    if (fileCount > 1)
+        picker->setDirectory(QFileInfo(first).path());
+    // Pasted in one piece: typed key by key, the dialog follows each "/" into that folder while
+    // its folder listing loads in the background, which a test types faster than.
+    nameField->setText(typed);
+    QTest::keyClick(nameField, Qt::Key_Return);
+
+    QTRY_VERIFY(!flow.filePicker());
+    QTRY_VERIFY(flow.purposePicker());
+    QVERIFY(flow.showPurposePicker());
+    QVERIFY(flow.isUploading());
+    QCOMPARE(flow.pendingUploadURLs().size(), fileCount);
+    QCOMPARE(flow.pendingUploadURLs().first().toLocalFile(), first);
+    QVERIFY(log.lines().contains(QStringLiteral("DEBUG: Selected %1 files").arg(fileCount)));
+    QVERIFY(log.lines().contains(QStringLiteral("DEBUG: Setting %1 files for purpose selection").arg(fileCount)));
+
+    // The sheet's Upload sends the file that was typed.
+    flow.purposePicker()->uploadButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!flow.isUploading(), 10000);
+    const QList<TestServer::Request> uploads = m_bench->requestsWithMethod(QStringLiteral("POST"));
+    QCOMPARE(uploads.size(), fileCount);
+    QVERIFY(uploads.first().body.contains("first"));
+}
+
+void FlowsUploadTest::purposeSheet_chosenRowStaysReadable()
+{
+    const QString path = writeFile(QStringLiteral("readable.txt"), "x");
+    PurposePickerView *sheet = pickForProfile({path});
+    QVERIFY(sheet);
+    auto *list = sheet->findChild<QListWidget *>();
+    QVERIFY(list);
+    const QPalette palette = list->palette();
+    // The chosen row's labels keep the text colour on the selection colour: they must stay readable.
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double a = luminance(palette.color(QPalette::Active, QPalette::Highlight));
+    const double b = luminance(palette.color(QPalette::Active, QPalette::Text));
+    const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("contrast %1").arg(contrast)));
+    QCOMPARE(palette.color(QPalette::Active, QPalette::HighlightedText),
+             palette.color(QPalette::Active, QPalette::Text));
+    sheet->cancelButton()->click();
+    QTRY_VERIFY(!m_bench->flows->upload().purposePicker());
 }
 
 void FlowsUploadTest::purposeSheet_wording_data()

@@ -58,8 +58,11 @@ void ColumnFileView::connectFlows()
 {
     m_flows = new FileBrowserFlows(m_viewModel, this);
     m_flows->batchDelete().setSelectionProvider([this] { return m_selection.selectedFileIds(); });
+    m_flows->batchDelete().setNamesProvider([this] { return selectedFileNames(); });
     connect(&m_flows->batchDelete(), &BatchDeleteFlow::clearSelectionRequested, this, &ColumnFileView::clearSelection);
+    connect(&m_flows->batchDelete(), &BatchDeleteFlow::filesDeleted, this, &ColumnFileView::forgetDeletedFiles);
     connect(&m_flows->upload(), &UploadFlow::isUploadingChanged, this, &ColumnFileView::setIsUploading);
+    connect(&m_flows->upload(), &UploadFlow::showPurposePickerChanged, this, &ColumnFileView::refreshChrome);
     connect(this, &ColumnFileView::uploadRequested, &m_flows->upload(), &UploadFlow::openFilePicker);
     connect(this, &ColumnFileView::addToVectorStoreRequested, &m_flows->addToVectorStore(),
             &AddToVectorStoreFlow::addToVectorStoreFromRow);
@@ -128,6 +131,7 @@ void ColumnFileView::connectViewModel()
     connect(vm, &ViewModel::isProfileFilesSelectedChanged, this, [this] {
         viewChanged();
         rebuildRows();
+        refreshChrome();
     });
     connect(vm, &ViewModel::selectedProfileIdChanged, this, [this] {
         viewChanged();
@@ -307,7 +311,8 @@ void ColumnFileView::refreshOverlays()
     // The empty state looks at the whole list, before the profile filter.
     const bool empty = profileMode ? m_viewModel.profileFiles().isEmpty() : m_viewModel.files().isEmpty();
     m_listStack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_list);
-    const bool loading = profileMode ? m_viewModel.isLoadingProfileFiles() : m_viewModel.isLoadingFiles();
+    const bool loading = profileMode ? m_viewModel.isLoadingProfileFiles() && !m_profileLoadingShownElsewhere
+                                     : m_viewModel.isLoadingFiles();
     m_loadingOverlay->setGeometry(m_listArea->rect());
     m_loadingOverlay->setVisible(loading);
     if (loading) {
@@ -324,7 +329,10 @@ void ColumnFileView::refreshOverlays()
 
 void ColumnFileView::refreshChrome()
 {
-    m_toolbar->setState(m_isUploading, m_selection.selectedFileIds().size());
+    // While the purpose sheet waits, nothing is uploading yet; the toolbar says so only once it is.
+    const bool choosingPurpose = m_flows && m_flows->upload().showPurposePicker();
+    m_toolbar->setState(m_isUploading && !choosingPurpose, m_selection.selectedFileIds().size());
+    m_toolbar->setDeleteTitle(isProfileMode() ? QStringLiteral("Delete") : QStringLiteral("Remove"));
     m_headers->setSort(m_sortField, m_sortAscending);
 }
 
@@ -391,6 +399,62 @@ void ColumnFileView::requestDeleteOf(const QString &rowFileId)
     requestDelete();
 }
 
+void ColumnFileView::requestAccountDeleteOf(const QString &rowFileId)
+{
+    m_selection.prepareDeleteOf(rowFileId);
+    selectionChanged();
+    m_flows->batchDelete().requestAccountDeleteConfirmation();
+}
+
+QStringList ColumnFileView::selectedFileNames() const
+{
+    QStringList names;
+    const QSet<QString> &selected = m_selection.selectedFileIds();
+    for (int row = 0; row < m_model->fileCount() && names.size() < selected.size(); ++row) {
+        const FileRow &file = m_model->fileAt(row);
+        if (selected.contains(file.id))
+            names.append(file.name.isEmpty() ? file.id : file.name);
+    }
+    // Ids selected but not listed (a page not loaded) are named by their id.
+    if (names.size() < selected.size()) {
+        QStringList unlisted;
+        const QSet<QString> listed(m_model->fileIds().cbegin(), m_model->fileIds().cend());
+        for (const QString &id : selected) {
+            if (!listed.contains(id))
+                unlisted.append(id);
+        }
+        unlisted.sort();
+        names += unlisted;
+    }
+    return names;
+}
+
+void ColumnFileView::forgetDeletedFiles(const QSet<QString> &deletedIds)
+{
+    // The rows that went vanish at once; the reload that follows brings the service's own list.
+    if (!deletedIds.isEmpty()) {
+        QList<ProfileFile> accountFiles = m_viewModel.profileFiles();
+        if (accountFiles.removeIf([&](const ProfileFile &file) { return deletedIds.contains(file.id); }) > 0)
+            m_viewModel.setProfileFiles(accountFiles);
+        QList<VectorFile> storeFiles = m_viewModel.files();
+        if (storeFiles.removeIf([&](const VectorFile &file) { return deletedIds.contains(file.id); }) > 0)
+            m_viewModel.setFiles(storeFiles);
+    }
+    // What stays selected is what was selected and is still listed: failed files, and those a
+    // cancelled run never reached.
+    const QStringList &listedIds = m_model->fileIds();
+    const QSet<QString> listed(listedIds.cbegin(), listedIds.cend());
+    QSet<QString> kept;
+    for (const QString &id : m_selection.selectedFileIds()) {
+        if (listed.contains(id) && !deletedIds.contains(id))
+            kept.insert(id);
+    }
+    if (kept != m_selection.selectedFileIds()) {
+        m_selection.setSelectedFileIds(kept);
+        selectionChanged();
+    }
+}
+
 void ColumnFileView::requestDelete()
 {
     m_flows->batchDelete().requestDeleteConfirmation();
@@ -449,6 +513,12 @@ void ColumnFileView::setIsUploading(bool value)
         Q_EMIT isUploadingChanged(value);
 }
 
+void ColumnFileView::setProfileLoadingShownElsewhere(bool shownElsewhere)
+{
+    m_profileLoadingShownElsewhere = shownElsewhere;
+    refreshOverlays();
+}
+
 bool ColumnFileView::isDropTargetActive() const
 {
     return m_isDropTargetActive;
@@ -477,14 +547,33 @@ QMenu *ColumnFileView::createContextMenu(const QString &rowFileId)
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setAccessibleName(QStringLiteral("File actions"));
-    menu->addAction(QStringLiteral("Copy File ID"), this, [rowFileId] { copyFileId(rowFileId); });
+    // The items act on the selection when the row is part of it, else on the row alone, and say so.
+    const QSet<QString> &selected = m_selection.selectedFileIds();
+    const qsizetype count = selected.contains(rowFileId) ? selected.size() : 1;
+    if (count > 1) {
+        menu->addAction(QStringLiteral("Copy %1 File IDs").arg(count), this,
+                        [this] { copyFileIds(QStringList(selectedInTableOrder())); });
+    } else {
+        menu->addAction(QStringLiteral("Copy File ID"), this, [rowFileId] { copyFileId(rowFileId); });
+    }
     if (isProfileMode()) {
         menu->addAction(QStringLiteral("Add to Vector Store"), this, [this, rowFileId] {
             Q_EMIT addToVectorStoreRequested(rowFileId, m_selection.selectedFileIds());
         });
     }
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Delete File"), this, [this, rowFileId] { requestDeleteOf(rowFileId); });
+    if (isProfileMode()) {
+        menu->addAction(count > 1 ? QStringLiteral("Delete %1 Files").arg(count) : QStringLiteral("Delete File"), this,
+                        [this, rowFileId] { requestDeleteOf(rowFileId); });
+    } else {
+        // In a store, the plain action only takes files out of the store; deleting them from the
+        // account is a separate, explicit choice.
+        menu->addAction(count > 1 ? QStringLiteral("Remove %1 Files from Store").arg(count)
+                                  : QStringLiteral("Remove from Store"),
+                        this, [this, rowFileId] { requestDeleteOf(rowFileId); });
+        menu->addAction(QStringLiteral("Delete from Account…"), this,
+                        [this, rowFileId] { requestAccountDeleteOf(rowFileId); });
+    }
     menu->addSeparator();
     menu->addAction(QStringLiteral("Select All"), this, &ColumnFileView::selectAllFiles);
     return menu;
@@ -500,6 +589,22 @@ void ColumnFileView::copyFileId(const QString &fileId)
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(fileId);
+}
+
+void ColumnFileView::copyFileIds(const QStringList &fileIds)
+{
+    copyFileId(fileIds.join(QLatin1Char('\n')));
+}
+
+QStringList ColumnFileView::selectedInTableOrder() const
+{
+    QStringList ids;
+    const QSet<QString> &selected = m_selection.selectedFileIds();
+    for (const QString &id : m_model->fileIds()) {
+        if (selected.contains(id))
+            ids.append(id);
+    }
+    return ids;
 }
 
 bool ColumnFileView::handleDragEvent(QEvent *event)

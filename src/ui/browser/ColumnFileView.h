@@ -65,6 +65,12 @@ public:
     void clearSelection();
     // "Delete File" on a row: a row outside the selection becomes the selection, then the request.
     void requestDeleteOf(const QString &rowFileId);
+    // "Delete from Account…" on a store row: the same, deleting the files from the whole account.
+    void requestAccountDeleteOf(const QString &rowFileId);
+    // The selected files' names in table order (ids for files not listed).
+    QStringList selectedFileNames() const;
+    // The selected ids that are listed, in table order.
+    QStringList selectedInTableOrder() const;
     void requestDelete();
     bool showDeleteConfirmation() const;
     FileBrowserFlows &flows() const;
@@ -76,6 +82,10 @@ public:
     void sortBy(SortField field);
     QStringList sortedFileIds() const;
 
+    // The window's pane draws its own "Loading files..." over the whole pane while account files
+    // load; the table then leaves its own out, so the text is never drawn twice.
+    void setProfileLoadingShownElsewhere(bool shownElsewhere);
+
     // State of the upload and drop flows.
     bool isUploading() const;
     void setIsUploading(bool value);
@@ -84,6 +94,8 @@ public:
     // The row menu of a file, built for the current mode; the caller shows it.
     QMenu *createContextMenu(const QString &rowFileId);
     static void copyFileId(const QString &fileId);
+    // Several ids, one a line.
+    static void copyFileIds(const QStringList &fileIds);
 
     // Parts, for the window's focus chain and for tests.
     FileViewToolbar *toolbar() const;
@@ -123,6 +135,7 @@ private:
     void refreshOverlays();
     void refreshColumnGeometry();
     void selectionChanged();
+    void forgetDeletedFiles(const QSet<QString> &deletedIds);
     void viewChanged();
     void loadMore();
     void onBottomEdge(double bottomEdge);
@@ -135,6 +148,7 @@ private:
     bool m_sortAscending = false;
     bool m_isUploading = false;
     bool m_isDropTargetActive = false;
+    bool m_profileLoadingShownElsewhere = false;
     DropHandler m_dropHandler;
     std::function<bool()> m_isCovered;
 

@@ -1,5 +1,6 @@
 #include "ui/browser/FileListView.h"
 
+#include "ui/Theme.h"
 #include "ui/browser/FileRowDelegate.h"
 #include "ui/browser/FileTableModel.h"
 #include "ui/browser/LoadMoreView.h"
@@ -28,6 +29,25 @@ int fixedWidth(SortField field)
     }
     return 150;
 }
+
+// The narrowest each fixed column gets when the window is small, so the names stay readable.
+int narrowestWidth(SortField field)
+{
+    switch (field) {
+    case SortField::status:
+        return 84 + cellGap;
+    case SortField::createdAt:
+        return 96 + cellGap;
+    case SortField::size:
+        return 60 + cellGap;
+    case SortField::name:
+        break;
+    }
+    return 60;
+}
+
+// The name column never gets narrower than this while another column can still give way.
+constexpr int nameMinimumWidth = 180;
 } // namespace
 
 FileListView::FileListView(QWidget *parent) : QTableView(parent)
@@ -54,6 +74,13 @@ FileListView::FileListView(QWidget *parent) : QTableView(parent)
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     setPalette(palette);
+    // Fusion draws the scroll bar's thumb in the button colour, which on a light window is nearly
+    // the groove's own: a thumb a third of the way to the text colour is seen at a glance.
+    QPalette scrollPalette = verticalScrollBar()->palette();
+    const QColor window = scrollPalette.color(QPalette::Window);
+    const QColor text = scrollPalette.color(QPalette::WindowText);
+    scrollPalette.setColor(QPalette::Button, Theme::mix(window, text, 0.3f));
+    verticalScrollBar()->setPalette(scrollPalette);
     QFont font = this->font();
     font.setPixelSize(13);
     setFont(font);
@@ -122,9 +149,25 @@ void FileListView::applyColumnWidths()
         return;
     QHeaderView *header = horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
+    const bool profileMode = m_model->isProfileMode();
+    int widths[4] = {0, 0, 0, 0};
+    int fixedTotal = 0;
+    for (int column = 1; column < 4; ++column) {
+        widths[column] = fixedWidth(FileTableModel::fieldOfColumn(profileMode, column));
+        fixedTotal += widths[column];
+    }
+    // When the name would fall below its minimum, the other columns give way first, from the last
+    // one, down to their own minimums.
+    int shortfall = nameMinimumWidth - (viewport()->width() - fixedTotal);
+    for (int column = 3; column >= 1 && shortfall > 0; --column) {
+        const int spare = widths[column] - narrowestWidth(FileTableModel::fieldOfColumn(profileMode, column));
+        const int give = std::min(spare, shortfall);
+        widths[column] -= give;
+        shortfall -= give;
+    }
     for (int column = 1; column < 4; ++column) {
         header->setSectionResizeMode(column, QHeaderView::Fixed);
-        header->resizeSection(column, fixedWidth(FileTableModel::fieldOfColumn(m_model->isProfileMode(), column)));
+        header->resizeSection(column, widths[column]);
     }
     Q_EMIT columnGeometryChanged();
 }
@@ -220,7 +263,7 @@ void FileListView::updateGeometries()
 void FileListView::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
-    Q_EMIT columnGeometryChanged();
+    applyColumnWidths();
     reportBottomEdge();
 }
 
@@ -262,11 +305,38 @@ void FileListView::moveCurrent(int row, Qt::KeyboardModifiers modifiers)
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     scrollTo(index);
     const QString id = idOfRow(row);
+    // The highlighted row is always the selected one (Shift extends the range to it): a highlight
+    // away from the selection would make Delete act on rows the user is not looking at.
     if (modifiers.testFlag(Qt::ShiftModifier))
         Q_EMIT extendRequested(id);
-    else if (!modifiers.testFlag(Qt::ControlModifier))
+    else
         Q_EMIT selectionRequested(id, Qt::NoModifier);
-    // Ctrl alone moves the focus row and leaves the selection, so Ctrl+Space can toggle there.
+}
+
+void FileListView::keyboardSearch(const QString &search)
+{
+    if (!m_model || !selectionModel()) {
+        QTableView::keyboardSearch(search);
+        return;
+    }
+    if (search.isEmpty()) {
+        // An empty search only restarts the typed word; the base class would also step to the next
+        // row, which must never happen without the user asking.
+        const QModelIndex current = currentIndex();
+        const QItemSelection selection = selectionModel()->selection();
+        QTableView::keyboardSearch(search);
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        return;
+    }
+    const QModelIndex before = currentIndex();
+    // The base class finds the row and moves the current index; the selection is the table's to
+    // decide, so it hears of the row as a plain click.
+    QTableView::keyboardSearch(search);
+    const QModelIndex after = currentIndex();
+    if (!after.isValid() || after == before || after.row() >= m_model->fileCount())
+        return;
+    Q_EMIT selectionRequested(idOfRow(after.row()), Qt::NoModifier);
 }
 
 void FileListView::keyPressEvent(QKeyEvent *event)

@@ -33,6 +33,8 @@ public:
     void applyColumnWidths();
     // Bottom edge of the row stack measured from the top of the visible area.
     double rowStackBottomEdge() const;
+    // Typing the start of a name selects that row, as a click on it would.
+    void keyboardSearch(const QString &search) override;
     // Rectangle of a file row in viewport coordinates, for tests and menus.
     QRect rowRect(int row) const;
     // Current frame of the spinners drawn in rows of files still being processed.

@@ -115,6 +115,14 @@ void FileViewToolbar::setState(bool isUploading, qsizetype selectedCount)
     m_stack->setCurrentWidget(m_idlePage);
 }
 
+void FileViewToolbar::setDeleteTitle(const QString &title)
+{
+    if (m_deleteButton->text() == title)
+        return;
+    m_deleteButton->setText(title);
+    m_deleteButton->setAccessibleName(title);
+}
+
 FileViewToolbar::State FileViewToolbar::state() const
 {
     if (m_stack->currentWidget() == m_uploadingPage)

@@ -18,6 +18,8 @@ public:
     explicit FileViewToolbar(QWidget *parent = nullptr);
 
     void setState(bool isUploading, qsizetype selectedCount);
+    // "Delete" for account files, "Remove" in a store, where the files stay in the account.
+    void setDeleteTitle(const QString &title);
     State state() const;
 
     QPushButton *uploadButton() const;

@@ -23,6 +23,8 @@ KeyEventModifier::Action KeyEventModifier::actionFor(int key, Qt::KeyboardModifi
         return Action::clearSelection;
     if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && hasSelection)
         return Action::requestDelete;
+    if (key == Qt::Key_Escape && modifiers == Qt::NoModifier && hasSelection)
+        return Action::clearSelection;
     return Action::none;
 }
 

@@ -64,6 +64,7 @@ ContentView::ContentView(ViewModel &viewModel, WindowTitleManager &titleManager,
     m_paneTitle->setContentsMargins(16, 10, 16, 10);
     tableLayout->addWidget(m_paneTitle);
     m_fileView = new ColumnFileView(m_viewModel, m_tablePage);
+    m_fileView->setProfileLoadingShownElsewhere(true);
     tableLayout->addWidget(m_fileView, 1);
     m_profileFilesOverlay = new LoadingOverlay(QStringLiteral("Loading files..."), m_tablePage);
     m_detail->addWidget(m_tablePage);

@@ -20,6 +20,28 @@ QString BatchDeleteFlow::confirmationText(int fileCount)
         .arg(fileCount == 1 ? QString() : QStringLiteral("s"));
 }
 
+QString BatchDeleteFlow::removalTitle()
+{
+    return QStringLiteral("Remove Files from Store");
+}
+
+QString BatchDeleteFlow::removalText(int fileCount, const QString &storeName)
+{
+    return QStringLiteral("Remove %1 selected file%2 from \"%3\"? The files stay in your account.")
+        .arg(fileCount)
+        .arg(fileCount == 1 ? QString() : QStringLiteral("s"), storeName);
+}
+
+QString BatchDeleteFlow::namesText(const QStringList &names, int fileCount)
+{
+    constexpr int shown = 5;
+    QStringList lines = names.mid(0, shown);
+    const int more = fileCount - int(lines.size());
+    if (more > 0)
+        lines.append(QStringLiteral("and %1 more").arg(more));
+    return lines.join(QLatin1Char('\n'));
+}
+
 BatchDeleteFlow::BatchDeleteFlow(ViewModel &viewModel, QWidget *host, QObject *parent)
     : QObject(parent), m_viewModel(viewModel), m_host(host)
 {}
@@ -32,6 +54,16 @@ BatchDeleteFlow::~BatchDeleteFlow()
 void BatchDeleteFlow::setSelectionProvider(SelectionProvider provider)
 {
     m_selection = std::move(provider);
+}
+
+void BatchDeleteFlow::setNamesProvider(NamesProvider provider)
+{
+    m_names = std::move(provider);
+}
+
+BatchDeleteFlow::Scope BatchDeleteFlow::scope() const
+{
+    return m_scope;
 }
 
 bool BatchDeleteFlow::canStartDeletion() const
@@ -51,18 +83,42 @@ QMessageBox *BatchDeleteFlow::confirmationDialog() const
 
 void BatchDeleteFlow::requestDeleteConfirmation()
 {
+    confirm(m_viewModel.isProfileFilesSelected() ? Scope::account : Scope::store);
+}
+
+void BatchDeleteFlow::requestAccountDeleteConfirmation()
+{
+    confirm(Scope::account);
+}
+
+void BatchDeleteFlow::confirm(Scope scope)
+{
     if (!canStartDeletion() || m_showDeleteConfirmation)
         return;
+    m_scope = scope;
     const int count = m_selection ? int(m_selection().size()) : 0;
 
-    auto *box = new QMessageBox(QMessageBox::Warning, confirmationTitle(), confirmationText(count),
-                                QMessageBox::NoButton, m_host ? m_host->window() : nullptr);
+    QString title = confirmationTitle();
+    QString text = confirmationText(count);
+    QString action = QStringLiteral("Delete");
+    if (scope == Scope::store) {
+        const std::optional<VectorStore> &store = m_viewModel.selectedVectorStore();
+        const QString storeName = !store ? QString() : store->name.isEmpty() ? store->id : store->name;
+        title = removalTitle();
+        text = removalText(count, storeName);
+        action = QStringLiteral("Remove");
+    }
+    auto *box =
+        new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::NoButton, m_host ? m_host->window() : nullptr);
+    // What is about to go, by name, so nobody destroys files they cannot see.
+    if (m_names)
+        box->setInformativeText(namesText(m_names(), count));
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
-    QPushButton *remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    QPushButton *remove = box->addButton(action, QMessageBox::DestructiveRole);
     cancel->setAccessibleName(QStringLiteral("Cancel"));
-    remove->setAccessibleName(QStringLiteral("Delete"));
+    remove->setAccessibleName(action);
     box->setDefaultButton(remove);
     box->setEscapeButton(cancel);
     m_confirmation = box;
@@ -97,7 +153,7 @@ void BatchDeleteFlow::deleteSelectedFiles()
     setIsDeletingFiles(true);
 
     DeleteTarget target;
-    if (m_viewModel.isProfileFilesSelected()) {
+    if (m_scope == Scope::account) {
         if (!m_viewModel.selectedProfileId()) {
             setIsDeletingFiles(false);
             return;
@@ -109,7 +165,10 @@ void BatchDeleteFlow::deleteSelectedFiles()
             return;
         }
         target = DeleteTarget::vectorStore(m_viewModel.selectedVectorStore()->id);
+        target.profileId = m_viewModel.selectedVectorStore()->profileId;
     }
+    // The whole run goes to the account confirmed now, with its key, whatever is chosen later.
+    target.sender = m_viewModel.currentRequestProfile();
 
     m_run = std::make_unique<DeleteBatchRunner>(m_viewModel, ids, target);
     DeleteBatchRunner *run = m_run.get();
@@ -118,13 +177,14 @@ void BatchDeleteFlow::deleteSelectedFiles()
         Q_EMIT progressChanged();
     });
     connect(run, &DeleteBatchRunner::ended, this, [this, run](bool completed) {
-        if (completed) {
+        if (completed)
             setIsDeletingFiles(false);
-            if (run->target().kind == DeleteTarget::Kind::profileFiles && run->succeeded() > 0)
-                m_viewModel.fetchProfileFiles(run->target().profileId, false);
-            if (run->succeeded() == run->total())
-                Q_EMIT clearSelectionRequested();
-        }
+        // Finished or cancelled, the table stops showing what is gone and the list is read again
+        // once, so that it never offers to delete files that no longer exist.
+        Q_EMIT filesDeleted(run->deletedIds());
+        if (completed && run->succeeded() == run->total())
+            Q_EMIT clearSelectionRequested();
+        reloadAfterRun(run->target());
         // Released once its `ended` has returned, never inside it.
         QMetaObject::invokeMethod(
             this,
@@ -136,6 +196,21 @@ void BatchDeleteFlow::deleteSelectedFiles()
             Qt::QueuedConnection);
     });
     run->start();
+}
+
+void BatchDeleteFlow::reloadAfterRun(const DeleteTarget &target)
+{
+    // Only the view still on screen is read again, with the key of the profile shown.
+    const std::optional<QUuid> &profileId = m_viewModel.selectedProfileId();
+    if (!profileId || *profileId != target.sender->profileId)
+        return;
+    if (m_viewModel.isProfileFilesSelected()) {
+        m_viewModel.fetchProfileFiles(*profileId, false);
+        return;
+    }
+    const std::optional<VectorStore> &store = m_viewModel.selectedVectorStore();
+    if (store && (target.kind == DeleteTarget::Kind::profileFiles || store->id == target.storeId))
+        m_viewModel.fetchVectorFiles(store->id, false);
 }
 
 void BatchDeleteFlow::cancelDeletion()

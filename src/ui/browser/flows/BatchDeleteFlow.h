@@ -9,6 +9,7 @@
 #include <memory>
 
 class DeleteBatchRunner;
+struct DeleteTarget;
 class QMessageBox;
 class QWidget;
 class ViewModel;
@@ -23,22 +24,37 @@ class BatchDeleteFlow final : public QObject
 
 public:
     using SelectionProvider = std::function<QSet<QString>()>;
+    // The names of the selected files in the order the table shows them.
+    using NamesProvider = std::function<QStringList()>;
+
+    // What a run does with the selection: delete the files from the account, or (in a store) only
+    // remove them from the store shown.
+    enum class Scope { account, store };
 
     static QString confirmationTitle();
     static QString confirmationText(int fileCount);
+    static QString removalTitle();
+    static QString removalText(int fileCount, const QString &storeName);
+    // Up to five names, one a line, then "and N more".
+    static QString namesText(const QStringList &names, int fileCount);
 
     // `host` is the file table: the confirmation opens window-modal over its window.
     BatchDeleteFlow(ViewModel &viewModel, QWidget *host, QObject *parent = nullptr);
     ~BatchDeleteFlow() override;
 
-    // Where the flow reads the table's current selection.
+    // Where the flow reads the table's current selection and the names shown for it.
     void setSelectionProvider(SelectionProvider provider);
+    void setNamesProvider(NamesProvider provider);
 
     // False while a run is running or still draining after a cancel: the delete keys and buttons
     // do nothing then.
     bool canStartDeletion() const;
-    // The Delete button, the delete keys and the row menus: shows the confirmation.
+    // The Delete button, the delete keys and the row menus: shows the confirmation. In a store this
+    // removes the files from the store; "Delete from Account…" asks for the account scope.
     void requestDeleteConfirmation();
+    void requestAccountDeleteConfirmation();
+    // The scope of the confirmation shown or of the run going on.
+    Scope scope() const;
     bool showDeleteConfirmation() const;
     QMessageBox *confirmationDialog() const;
 
@@ -60,10 +76,14 @@ Q_SIGNALS:
     void progressChanged();
     // Every file of the run was deleted: the table empties its selection.
     void clearSelectionRequested();
+    // A run has ended (completed, cancelled, or with failures): these ids are gone from the listing.
+    void filesDeleted(const QSet<QString> &deletedIds);
     // The run has no request in flight any more (ended or drained).
     void runEnded();
 
 private:
+    void confirm(Scope scope);
+    void reloadAfterRun(const DeleteTarget &target);
     void setShowDeleteConfirmation(bool value);
     void setIsDeletingFiles(bool value);
     void runEndedWith(bool completed);
@@ -71,6 +91,8 @@ private:
     ViewModel &m_viewModel;
     QWidget *m_host;
     SelectionProvider m_selection;
+    NamesProvider m_names;
+    Scope m_scope = Scope::account;
     bool m_showDeleteConfirmation = false;
     bool m_isDeletingFiles = false;
     int m_totalFilesToDelete = 0;

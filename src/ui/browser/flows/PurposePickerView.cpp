@@ -1,5 +1,6 @@
 #include "ui/browser/flows/PurposePickerView.h"
 
+#include "ui/Theme.h"
 #include "ui/browser/flows/ColumnFileViewState.h"
 
 #include <QHBoxLayout>
@@ -42,7 +43,8 @@ QWidget *makeRowWidget(const QString &purpose, const QString &description, const
     layout->addStretch(1);
     auto *check = new QLabel(QStringLiteral("\u2713"), row);
     check->setObjectName(QStringLiteral("checkmark"));
-    check->setForegroundRole(QPalette::Highlight);
+    // The accent, which the list's own selection tint below never uses, so the mark stays visible.
+    check->setForegroundRole(QPalette::Link);
     check->setFont(sizedFont(base, 13, true));
     layout->addWidget(check);
     return row;
@@ -98,6 +100,20 @@ PurposePickerView::PurposePickerView(const QString &selectedPurpose, QWidget *pa
     m_list = new QListWidget(this);
     m_list->setAccessibleName(QStringLiteral("File purpose"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    {
+        // The chosen row is tinted with the accent rather than filled with it: the row's own labels
+        // keep the text colour and stay readable on it.
+        QPalette listPalette = m_list->palette();
+        const QColor base = listPalette.color(QPalette::Base);
+        const QColor accent = listPalette.color(QPalette::Highlight);
+        const QColor selected = Theme::mix(base, accent, 0.18f);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            listPalette.setColor(group, QPalette::Highlight, selected);
+            listPalette.setColor(group, QPalette::HighlightedText, listPalette.color(QPalette::Text));
+        }
+        listPalette.setColor(QPalette::Link, accent);
+        m_list->setPalette(listPalette);
+    }
     for (const auto &[purpose, description] : purposeOptions()) {
         auto *item = new QListWidgetItem(m_list);
         item->setData(purposeRole, purpose);

@@ -116,9 +116,14 @@ void UploadFlow::openFilePicker()
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_filePicker = dialog;
-    connect(dialog, &QFileDialog::urlsSelected, this, &UploadFlow::handleFileImport);
-    // A cancelled picker reports nothing.
-    connect(dialog, &QDialog::finished, this, [this] { setShowFilePicker(false); });
+    // Qt's own dialog reports a choice through filesSelected and a native one through urlsSelected, so
+    // neither signal serves both; what was chosen is read from the dialog once it is accepted. A
+    // cancelled picker reports nothing.
+    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+        setShowFilePicker(false);
+        if (result == QDialog::Accepted)
+            handleFileImport(dialog->selectedUrls());
+    });
     dialog->open();
 }
 
@@ -260,7 +265,10 @@ void UploadFlow::uploadPendingProfileFiles()
     }
     auto batch = UploadBatch::forProfile(m_viewModel, m_pendingUploadURLs, m_selectedPurpose);
     connect(batch.get(), &UploadBatch::ended, this, [this, id = *profileId] {
-        m_viewModel.fetchProfileFiles(id, false);
+        // The listing selects the profile it lists: after a switch meanwhile, the account shown now
+        // stays shown and is not replaced by the one the batch went to.
+        if (m_viewModel.selectedProfileId() == id)
+            m_viewModel.fetchProfileFiles(id, false);
         setIsUploading(false);
         setPendingUploadURLs({});
     });
