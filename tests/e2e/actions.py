@@ -12,8 +12,9 @@ through the X server: mouse clicks at the control's centre and key presses to th
 - type-ahead: a click on the first row, "report-00007" typed, Delete, Return on the confirmation: one
   DELETE, of report-00007.
 - profile switch: an Alpha store clicked, Beta chosen in the profile menu, then Ctrl+A, Delete,
-  Return, F5 and "Refresh": no request with Beta's key names an Alpha store, and none uses Alpha's
-  key but the listing of its own stores that "Refresh" makes for every profile.
+  Return, F5 and "Refresh", then Beta's "All Files", Ctrl+A, Delete, Return: no request with Beta's
+  key names an Alpha store, none uses Alpha's key but the listing of its own stores that "Refresh"
+  makes for every profile, and the only DELETEs are of Beta's files.
 
 Each state is saved as e2e-actions-<state>.png in --out. A failing path is reported with its step and
 the next path still runs, so one run shows every fault.
@@ -422,7 +423,6 @@ def type_ahead_path(tree, base):
 
 
 def profile_switch_path(tree, base):
-    alpha_ids = [store["id"] for store in ALPHA_STORES]
     store = ALPHA_STORES[0]
 
     begin("profile switch: Alpha's store %r clicked" % store["name"])
@@ -478,14 +478,46 @@ def profile_switch_path(tree, base):
     for r in record:
         print("  " + describe(r), flush=True)
 
-    begin("profile switch: the record after the switch")
+    begin("profile switch: the record after the keys")
     if len(dialogs(tree)) > 1:
         fail("a window is still open after the keys: %r" % dialogs(tree))
-    as_beta = [r for r in record if who(r) == BETA[0]]
-    if not any(r["method"] == "GET" and r["path"] == "/v1/vector_stores" for r in as_beta):
+    if not any(who(r) == BETA[0] and r["method"] == "GET" and r["path"] == "/v1/vector_stores" for r in record):
         fail("Beta's stores were never listed with Beta's key after the switch")
-    crossed = [describe(r) for r in as_beta if any(store_id in r["path"] or store_id in (r.get("query") or "")
-                                                   for store_id in alpha_ids)]
+    keys_kept_apart(record)
+    acted = len(record)
+
+    begin("profile switch: Beta's All Files, Ctrl+A, Delete, Return")
+    # Once the user picks Beta's files, the same keys delete exactly those, with Beta's key.
+    click(find(tree, pyatspi.ROLE_PUSH_BUTTON, "All Files"), '"All Files"')
+    beta_names = sorted(f["filename"] for f in BETA_FILES)
+    wait_for(lambda: sorted(names(tree) or []) == beta_names, 30, "Beta's files in the table", lambda: names(tree))
+    settle(base)
+    key("ctrl+a")
+    find(tree, pyatspi.ROLE_LABEL, "%d selected" % len(beta_names))
+    key("Delete")
+    wait_for(lambda: len(dialogs(tree)) > 1, 20, "the delete confirmation", lambda: dialogs(tree))
+    screenshot("beta-files-delete-confirmation")
+    key("Return")
+    wait_for(lambda: len(dialogs(tree)) == 1, 20, "the confirmation to close", lambda: dialogs(tree))
+    wait_for(lambda: not names(tree), 30, "Beta's files gone from the table", lambda: names(tree))
+    record = settle(base, quiet=1.5)[mark:]
+    screenshot("beta-files-deleted")
+    for r in record[acted:]:
+        print("  " + describe(r), flush=True)
+
+    begin("profile switch: the record after deleting Beta's files")
+    keys_kept_apart(record)
+    deleted = [r for r in record if r["method"] == "DELETE"]
+    wanted = sorted("/v1/files/" + f["id"] for f in BETA_FILES)
+    if sorted(r["path"] for r in deleted) != wanted or any(r["status"] != 200 for r in deleted):
+        fail("expected the DELETEs of Beta's files %r, answered 200; got %r" % (wanted, [describe(r) for r in deleted]))
+
+
+def keys_kept_apart(record):
+    """No request after the switch pairs Beta's key with Alpha's stores or still carries Alpha's key."""
+    alpha_ids = [store["id"] for store in ALPHA_STORES]
+    crossed = [describe(r) for r in record if who(r) == BETA[0]
+               and any(store_id in r["path"] or store_id in (r.get("query") or "") for store_id in alpha_ids)]
     if crossed:
         fail("requests with Beta's key named Alpha's stores: %r" % crossed)
     # The sidebar's Refresh lists the stores of every profile, each with its own key; nothing else may
