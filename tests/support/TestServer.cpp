@@ -192,6 +192,11 @@ QJsonObject TestServer::faults()
     return control("GET", QStringLiteral("faults")).json();
 }
 
+bool TestServer::setRateLimit(const QJsonObject &limit)
+{
+    return control("POST", QStringLiteral("rate_limit"), limit).status == 200;
+}
+
 bool TestServer::setProcessing(const QJsonObject &processing)
 {
     return seed({{QStringLiteral("processing"), processing}});
@@ -223,6 +228,9 @@ QList<TestServer::Request> TestServer::requests()
         request.body = QByteArray::fromBase64(object.value(QStringLiteral("body_base64")).toString().toLatin1());
         request.status = object.value(QStringLiteral("status")).toInt(0);
         request.fault = object.value(QStringLiteral("fault")).toString();
+        request.applied = object.value(QStringLiteral("applied")).toBool();
+        request.retryAfterMs = object.value(QStringLiteral("retry_after_ms")).toInteger(-1);
+        request.receivedMs = object.value(QStringLiteral("received_ms")).toInteger();
         result.append(request);
     }
     return result;

@@ -50,8 +50,14 @@ public:
         bool bodyRecorded = false;
         // Status answered, 0 while unanswered or when the connection was dropped.
         int status = 0;
-        // "", "status", "drop", "truncate", "malformed" or "client_gone".
+        // "", "status", "drop", "truncate", "malformed", "client_gone", "rate_limit", "server_error" or "refused".
         QString fault;
+        // The request reached the accounts (its change happened), even when its answer was dropped.
+        bool applied = false;
+        // The wait a request refused by the rate limit was told, -1 for any other.
+        qint64 retryAfterMs = -1;
+        // Server's wall clock at arrival, in ms since the epoch.
+        qint64 receivedMs = 0;
 
         // The first header of this name (case-insensitive), or an empty array.
         QByteArray header(const QByteArray &name) const;
@@ -92,6 +98,8 @@ public:
     // Replaces the latency and fault plan.
     bool setFaults(const QJsonObject &faults);
     QJsonObject faults();
+    // Replaces only the per-key rate limit ({"requests_per_second": x, "burst": n}; {} turns it off).
+    bool setRateLimit(const QJsonObject &limit);
     // Processing of attached files: {"status_reads": n, "after_ms": n, "failure_share": x, ...}.
     bool setProcessing(const QJsonObject &processing);
 

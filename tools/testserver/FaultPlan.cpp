@@ -2,10 +2,7 @@
 
 #include <QJsonArray>
 
-namespace {
-
-// "*" stands for any text without a slash, "**" for any text.
-QRegularExpression pathPattern(const QString &pattern)
+QRegularExpression FaultPlan::pathPattern(const QString &pattern)
 {
     QString expression;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
@@ -19,8 +16,6 @@ QRegularExpression pathPattern(const QString &pattern)
     }
     return QRegularExpression(QRegularExpression::anchoredPattern(expression));
 }
-
-} // namespace
 
 bool FaultPlan::load(const QJsonObject &config, QString *error)
 {
@@ -60,6 +55,16 @@ bool FaultPlan::load(const QJsonObject &config, QString *error)
         }
         rules.append(rule);
     }
+    RateLimiter rateLimiter;
+    TransientFaults transient;
+    DeletionRefusals refusals;
+    if (!rateLimiter.load(config.value(QStringLiteral("rate_limit")).toObject(), error) ||
+        !transient.load(config.value(QStringLiteral("transient")).toObject(), error) ||
+        !refusals.load(config.value(QStringLiteral("refuse_deletion")).toObject(), error))
+        return false;
+    m_rateLimiter = rateLimiter;
+    m_transient = transient;
+    m_refusals = refusals;
     m_source = config;
     m_latencyMs = config.value(QStringLiteral("latency_ms")).toInteger();
     m_jitterMs = config.value(QStringLiteral("latency_jitter_ms")).toInteger();
@@ -80,7 +85,20 @@ QJsonObject FaultPlan::toJson() const
         rules.append(object);
     }
     result.insert(QStringLiteral("rules"), rules);
+    if (const QJsonObject transient = m_transient.toJson(); !transient.isEmpty())
+        result.insert(QStringLiteral("transient"), transient);
     return result;
+}
+
+bool FaultPlan::setRateLimit(const QJsonObject &config, QString *error)
+{
+    if (!m_rateLimiter.load(config, error))
+        return false;
+    if (config.isEmpty())
+        m_source.remove(QStringLiteral("rate_limit"));
+    else
+        m_source.insert(QStringLiteral("rate_limit"), config);
+    return true;
 }
 
 FaultDecision FaultPlan::decide(const QString &method, const QString &path)
@@ -116,6 +134,21 @@ FaultDecision FaultPlan::decide(const QString &method, const QString &path)
         decision.kind = rule.kind;
         decision.status = rule.status;
         decision.retryAfter = rule.retryAfter;
+    }
+    if (decision.kind == FaultDecision::Kind::None && m_transient.isEnabled()) {
+        switch (m_transient.decide(method, path)) {
+        case TransientFaults::Fault::ServerError:
+            decision.kind = FaultDecision::Kind::ServerError;
+            break;
+        case TransientFaults::Fault::Drop:
+            decision.kind = FaultDecision::Kind::Drop;
+            break;
+        case TransientFaults::Fault::DropAfterEffect:
+            decision.kind = FaultDecision::Kind::DropAfterEffect;
+            break;
+        case TransientFaults::Fault::None:
+            break;
+        }
     }
     return decision;
 }

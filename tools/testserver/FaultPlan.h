@@ -1,5 +1,9 @@
 #pragma once
 
+#include "DeletionRefusals.h"
+#include "RateLimiter.h"
+#include "TransientFaults.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QRandomGenerator>
@@ -9,17 +13,19 @@
 // What happens to one request besides its normal answer.
 struct FaultDecision
 {
-    enum class Kind { None, Status, Drop, Truncate, Malformed };
+    // ServerError and DropAfterEffect come from the seeded transient faults.
+    enum class Kind { None, Status, Drop, Truncate, Malformed, ServerError, DropAfterEffect };
     qint64 delayMs = 0;
     Kind kind = Kind::None;
     int status = 0;
     int retryAfter = 0;
 };
 
-// Latency and faults for the service routes, set from JSON at start or at run time.
+// Latency, faults and the service's limits for the service routes, set from JSON at start or at run time.
 // {"latency_ms": n, "latency_jitter_ms": n, "random_seed": n, "rules": [{"method": "GET", "path": "/v1/files/*",
 //  "latency_ms": n, "latency_jitter_ms": n, "fault": "status|drop|truncate|malformed", "status": 500,
-//  "retry_after": 1, "share": 1.0, "skip": 0, "times": -1, "random": false}]}
+//  "retry_after": 1, "share": 1.0, "skip": 0, "times": -1, "random": false}],
+//  "rate_limit": {...}, "transient": {...}, "refuse_deletion": {...}}
 class FaultPlan final
 {
 public:
@@ -27,6 +33,14 @@ public:
     bool load(const QJsonObject &config, QString *error);
     QJsonObject toJson() const;
     FaultDecision decide(const QString &method, const QString &path);
+
+    // Replaces only the rate limit and refills its buckets.
+    bool setRateLimit(const QJsonObject &config, QString *error);
+    RateLimiter &rateLimiter() { return m_rateLimiter; }
+    const DeletionRefusals &deletionRefusals() const { return m_refusals; }
+
+    // "*" stands for any text without a slash, "**" for any text.
+    static QRegularExpression pathPattern(const QString &pattern);
 
 private:
     struct Rule
@@ -53,4 +67,7 @@ private:
     qint64 m_jitterMs = 0;
     QList<Rule> m_rules;
     QRandomGenerator m_random{7};
+    RateLimiter m_rateLimiter;
+    TransientFaults m_transient;
+    DeletionRefusals m_refusals;
 };

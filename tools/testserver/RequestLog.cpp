@@ -23,7 +23,7 @@ qint64 RequestLog::append(qint64 connection, const QString &method, const QStrin
     return entry.seq;
 }
 
-void RequestLog::setOutcome(qint64 seq, int status, const QString &fault)
+void RequestLog::setOutcome(qint64 seq, int status, const QString &fault, bool applied, qint64 retryAfterMs)
 {
     const qint64 index = seq - m_firstSeq;
     if (index < 0 || index >= m_entries.size())
@@ -32,6 +32,8 @@ void RequestLog::setOutcome(qint64 seq, int status, const QString &fault)
     entry.status = status;
     entry.fault = fault;
     entry.answered = true;
+    entry.applied = applied;
+    entry.retryAfterMs = retryAfterMs;
 }
 
 void RequestLog::clear()
@@ -57,7 +59,10 @@ QJsonArray RequestLog::toJson() const
                            {QStringLiteral("body_size"), entry.bodySize},
                            {QStringLiteral("body_sha256"), QString::fromLatin1(entry.bodySha256)},
                            {QStringLiteral("status"), entry.answered ? QJsonValue(entry.status) : QJsonValue()},
-                           {QStringLiteral("fault"), entry.fault}};
+                           {QStringLiteral("fault"), entry.fault},
+                           {QStringLiteral("applied"), entry.applied},
+                           {QStringLiteral("retry_after_ms"),
+                            entry.retryAfterMs >= 0 ? QJsonValue(entry.retryAfterMs) : QJsonValue()}};
         if (entry.body)
             object.insert(QStringLiteral("body_base64"), QString::fromLatin1(entry.body->toBase64()));
         result.append(object);

@@ -30,13 +30,17 @@ public:
         QString fault;
         int status = 0;
         bool answered = false;
+        // The request reached the accounts: whatever it changes was changed, even when the answer was lost.
+        bool applied = false;
+        // For a request refused by the rate limit, the wait it was told; -1 otherwise.
+        qint64 retryAfterMs = -1;
     };
 
     explicit RequestLog(qint64 bodyCap = 1024 * 1024) : m_bodyCap(bodyCap) {}
 
     qint64 append(qint64 connection, const QString &method, const QString &path, const QString &query,
                   const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body);
-    void setOutcome(qint64 seq, int status, const QString &fault);
+    void setOutcome(qint64 seq, int status, const QString &fault, bool applied, qint64 retryAfterMs = -1);
     void clear();
     QJsonArray toJson() const;
     qsizetype size() const { return m_entries.size(); }

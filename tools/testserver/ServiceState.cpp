@@ -82,6 +82,12 @@ void ServiceState::removeAccount(const QString &key)
     m_accounts.remove(key);
 }
 
+bool ServiceState::hasFile(const QString &key, const QString &fileId) const
+{
+    const auto account = m_accounts.constFind(key);
+    return account != m_accounts.constEnd() && account->files.contains(fileId);
+}
+
 bool ServiceState::isUploadPurpose(const QString &purpose)
 {
     return kUploadPurposes.contains(purpose);

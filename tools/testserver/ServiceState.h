@@ -103,6 +103,7 @@ public:
 
     void clear();
     bool hasAccount(const QString &key) const { return m_accounts.contains(key); }
+    bool hasFile(const QString &key, const QString &fileId) const;
     // Creates the account when it does not exist; existing content stays.
     void addAccount(const QString &key);
     void removeAccount(const QString &key);

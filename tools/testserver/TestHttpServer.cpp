@@ -50,10 +50,43 @@ QByteArray headerValue(const QList<QPair<QByteArray, QByteArray>> &headers, cons
     return {};
 }
 
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+// Qt's write() takes headers only as an initializer list, so answers with a varying set of headers are
+// written piece by piece, the way write() itself does it.
+void writeAnswer(QHttpServerResponder &responder, int status, const QByteArray &body, const QByteArray &contentType,
+                 const HeaderList &extra = {})
+{
+    const auto code = static_cast<QHttpServerResponder::StatusCode>(status);
+    if (extra.isEmpty()) {
+        responder.write(body, {{"Content-Type", contentType}}, code);
+        return;
+    }
+    responder.writeStatusLine(code);
+    responder.writeHeader("Content-Type", contentType);
+    for (const auto &[name, value] : extra)
+        responder.writeHeader(name, value);
+    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
+    responder.writeBody(body);
+}
+
 void writeJson(QHttpServerResponder &responder, int status, const QByteArray &body)
 {
-    responder.write(body, {{"Content-Type", "application/json"}},
-                    static_cast<QHttpServerResponder::StatusCode>(status));
+    writeAnswer(responder, status, body, "application/json");
+}
+
+HeaderList rateLimitHeaders(const RateLimitVerdict &limit)
+{
+    if (!limit.counted)
+        return {};
+    HeaderList headers{{"x-ratelimit-limit-requests", QByteArray::number(limit.limit)},
+                       {"x-ratelimit-remaining-requests", QByteArray::number(limit.remaining)},
+                       {"x-ratelimit-reset-requests", RateLimiter::durationText(limit.resetMs)}};
+    if (limit.refused) {
+        headers.append({"retry-after-ms", QByteArray::number(limit.retryAfterMs)});
+        headers.append({"retry-after", QByteArray::number((limit.retryAfterMs + 999) / 1000)});
+    }
+    return headers;
 }
 
 const QByteArray kServerErrorPage =
@@ -85,6 +118,7 @@ struct TestHttpServer::Pending
     };
     std::optional<Upload> upload;
     FaultDecision decision;
+    RateLimitVerdict limit;
     std::shared_ptr<QHttpServerResponder> responder;
     QPointer<QTcpSocket> socket;
 };
@@ -123,12 +157,14 @@ bool TestHttpServer::setFaults(const QJsonObject &faults, QString *error)
 QJsonObject TestHttpServer::stats() const
 {
     const StateCounters &counters = m_state.counters();
-    return {{QStringLiteral("in_flight"), m_inFlight},
+    return {{QStringLiteral("connections"), m_connections},
+            {QStringLiteral("in_flight"), m_inFlight},
             {QStringLiteral("max_in_flight"), m_maxInFlight},
             {QStringLiteral("requests"), m_received},
             {QStringLiteral("answered"), m_answered},
             {QStringLiteral("dropped"), m_dropped},
             {QStringLiteral("faults"), m_faulted},
+            {QStringLiteral("rate_limited"), m_rateLimited},
             {QStringLiteral("clients_gone"), m_clientsGone},
             {QStringLiteral("files_created"), counters.filesCreated},
             {QStringLiteral("files_deleted"), counters.filesDeleted},
@@ -183,7 +219,16 @@ bool TestHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     } else {
         pending->body = request.body();
     }
-    pending->decision = m_faults.decide(pending->method, encodedPath);
+    // Only known accounts are metered, as the service answers an unknown key before counting it.
+    RateLimiter &limiter = m_faults.rateLimiter();
+    if (limiter.isEnabled() && pending->authorization.startsWith("Bearer ")) {
+        const QString key = QString::fromUtf8(pending->authorization.mid(7));
+        if (m_state.hasAccount(key))
+            pending->limit = limiter.take(key);
+    }
+    // A refused request is answered at once and touches no rule or fault count.
+    if (!pending->limit.refused)
+        pending->decision = m_faults.decide(pending->method, encodedPath);
     pending->responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
     pending->socket = socket;
     ++m_received;
@@ -217,44 +262,84 @@ void TestHttpServer::finish(const std::shared_ptr<Pending> &pending)
     --m_inFlight;
     if (!pending->socket || pending->socket->state() != QAbstractSocket::ConnectedState) {
         ++m_clientsGone;
-        m_log.setOutcome(pending->seq, 0, QStringLiteral("client_gone"));
+        m_log.setOutcome(pending->seq, 0, QStringLiteral("client_gone"), false);
         return;
     }
     QHttpServerResponder &responder = *pending->responder;
     const FaultDecision &decision = pending->decision;
+    const RateLimitVerdict &limit = pending->limit;
+    HeaderList headers = rateLimitHeaders(limit);
+    if (limit.refused) {
+        ++m_rateLimited;
+        ++m_answered;
+        m_log.setOutcome(pending->seq, 429, QStringLiteral("rate_limit"), false, limit.retryAfterMs);
+        const ApiReply reply = ServiceState::error(
+            429,
+            QStringLiteral("Rate limit reached for requests on requests per second (RPS): Limit %1, Used %1, "
+                           "Requested 1. Please try again in %2. Visit https://platform.openai.com/account/rate-limits "
+                           "to learn more.")
+                .arg(limit.limit)
+                .arg(QString::fromLatin1(RateLimiter::durationText(limit.retryAfterMs))),
+            QStringLiteral("requests"), nullptr, QStringLiteral("rate_limit_exceeded"));
+        writeAnswer(responder, 429, reply.body.toIndented(), "application/json", headers);
+        return;
+    }
     switch (decision.kind) {
     case FaultDecision::Kind::Drop:
         // Closed before anything is applied, so a retry meets the same state.
         ++m_dropped;
         ++m_faulted;
-        m_log.setOutcome(pending->seq, 0, QStringLiteral("drop"));
+        m_log.setOutcome(pending->seq, 0, QStringLiteral("drop"), false);
         pending->socket->abort();
         return;
     case FaultDecision::Kind::Status: {
         ++m_faulted;
         ++m_answered;
-        m_log.setOutcome(pending->seq, decision.status, QStringLiteral("status"));
-        const auto status = static_cast<QHttpServerResponder::StatusCode>(decision.status);
+        m_log.setOutcome(pending->seq, decision.status, QStringLiteral("status"), false);
         if (decision.status == 429) {
             const ApiReply reply = ServiceState::error(
                 429,
                 QStringLiteral("Rate limit reached for requests. Please try again in %1s.").arg(decision.retryAfter),
                 QStringLiteral("requests"), nullptr, QStringLiteral("rate_limit_exceeded"));
-            responder.write(
-                reply.body.toIndented(),
-                {{"Content-Type", "application/json"}, {"Retry-After", QByteArray::number(decision.retryAfter)}},
-                status);
+            headers.prepend({"Retry-After", QByteArray::number(decision.retryAfter)});
+            writeAnswer(responder, 429, reply.body.toIndented(), "application/json", headers);
         } else {
-            responder.write(kServerErrorPage, {{"Content-Type", "text/html"}}, status);
+            writeAnswer(responder, decision.status, kServerErrorPage, "text/html", headers);
         }
+        return;
+    }
+    case FaultDecision::Kind::ServerError: {
+        ++m_faulted;
+        ++m_answered;
+        m_log.setOutcome(pending->seq, 500, QStringLiteral("server_error"), false);
+        const ApiReply reply = ServiceState::error(
+            500, QStringLiteral("The server had an error while processing your request. Sorry about that!"),
+            QStringLiteral("server_error"), nullptr, nullptr);
+        writeAnswer(responder, 500, reply.body.toIndented(), "application/json", headers);
         return;
     }
     default:
         break;
     }
-    const ApiReply reply = serve(*pending);
-    QByteArray body = reply.body.toIndented();
+    bool applied = true;
     QString fault;
+    ApiReply reply;
+    if (std::optional<ApiReply> refusal = refusedDeletion(*pending)) {
+        reply = std::move(*refusal);
+        applied = false;
+        fault = QStringLiteral("refused");
+    } else {
+        reply = serve(*pending);
+    }
+    if (decision.kind == FaultDecision::Kind::DropAfterEffect) {
+        // The change is made and the answer lost: a retry meets the changed state.
+        ++m_dropped;
+        ++m_faulted;
+        m_log.setOutcome(pending->seq, 0, QStringLiteral("drop"), applied);
+        pending->socket->abort();
+        return;
+    }
+    QByteArray body = reply.body.toIndented();
     if (decision.kind == FaultDecision::Kind::Truncate) {
         body.truncate(body.size() / 2);
         fault = QStringLiteral("truncate");
@@ -265,14 +350,24 @@ void TestHttpServer::finish(const std::shared_ptr<Pending> &pending)
         ++m_faulted;
     }
     ++m_answered;
-    m_log.setOutcome(pending->seq, reply.status, fault);
-    if (reply.headers.isEmpty()) {
-        writeJson(responder, reply.status, body);
-    } else {
-        const auto &extra = reply.headers.first();
-        responder.write(body, {{"Content-Type", "application/json"}, {extra.first, extra.second}},
-                        static_cast<QHttpServerResponder::StatusCode>(reply.status));
-    }
+    m_log.setOutcome(pending->seq, reply.status, fault, applied);
+    writeAnswer(responder, reply.status, body, "application/json", reply.headers + headers);
+}
+
+std::optional<ApiReply> TestHttpServer::refusedDeletion(const Pending &pending) const
+{
+    const DeletionRefusals &refusals = m_faults.deletionRefusals();
+    const QStringList &s = pending.segments;
+    if (!refusals.isEnabled() || pending.method != QLatin1String("DELETE") || s.size() != 4 || !s.at(0).isEmpty() ||
+        s.at(1) != QLatin1String("v1") || s.at(2) != QLatin1String("files") ||
+        !pending.authorization.startsWith("Bearer "))
+        return std::nullopt;
+    // A missing file is still a 404, and a bad key still a 401, as the service checks those first.
+    const QString key = QString::fromUtf8(pending.authorization.mid(7));
+    if (!m_state.hasFile(key, s.at(3)) || !refusals.refuses(s.at(3)))
+        return std::nullopt;
+    return ServiceState::error(403, refusals.message(s.at(3)), QStringLiteral("invalid_request_error"), nullptr,
+                               nullptr);
 }
 
 ApiReply TestHttpServer::serve(const Pending &pending)

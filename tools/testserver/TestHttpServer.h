@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QHttpServerResponder;
 class QTcpServer;
@@ -48,6 +49,7 @@ private:
     void finish(const std::shared_ptr<Pending> &pending);
     ApiReply serve(const Pending &pending);
     ApiReply serveUpload(const QString &key, const Pending &pending);
+    std::optional<ApiReply> refusedDeletion(const Pending &pending) const;
     qint64 connectionNumber(QTcpSocket *socket);
 
     ServiceState m_state;
@@ -62,5 +64,6 @@ private:
     qint64 m_answered = 0;
     qint64 m_dropped = 0;
     qint64 m_faulted = 0;
+    qint64 m_rateLimited = 0;
     qint64 m_clientsGone = 0;
 };

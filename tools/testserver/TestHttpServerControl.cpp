@@ -37,7 +37,7 @@ void TestHttpServer::handleControl(const QHttpServerRequest &request, QTcpSocket
         m_log.clear();
         m_state.resetCounters();
         m_maxInFlight = m_inFlight;
-        m_received = m_answered = m_dropped = m_faulted = m_clientsGone = 0;
+        m_received = m_answered = m_dropped = m_faulted = m_rateLimited = m_clientsGone = 0;
         answer(200, {{QStringLiteral("ok"), true}});
     } else if (route == QLatin1String("faults") && get) {
         answer(200, m_faults.toJson());
@@ -47,6 +47,14 @@ void TestHttpServer::handleControl(const QHttpServerRequest &request, QTcpSocket
             failure(400, error);
         else
             answer(200, m_faults.toJson());
+    } else if (route == QLatin1String("rate_limit") && get) {
+        answer(200, m_faults.rateLimiter().toJson());
+    } else if (route == QLatin1String("rate_limit") && post) {
+        QString error;
+        if (!m_faults.setRateLimit(body, &error))
+            failure(400, error);
+        else
+            answer(200, m_faults.rateLimiter().toJson());
     } else if (route == QLatin1String("stats") && get) {
         answer(200, stats());
     } else if (route == QLatin1String("seed") && post) {
