@@ -155,6 +155,12 @@ bool ViewModel::refusesStoreOfAnotherProfile(const QString &storeId, const QUuid
     return true;
 }
 
+bool ViewModel::hasProfile(const QUuid &profileId) const
+{
+    return std::any_of(m_profiles.cbegin(), m_profiles.cend(),
+                       [&profileId](const ApiProfile &profile) { return profile.id == profileId; });
+}
+
 void ViewModel::reloadCurrentView()
 {
     if (m_isProfileFilesSelected) {

@@ -21,6 +21,7 @@
 
 class QTimer;
 class HttpClient;
+class RequestWindow;
 class ProfileStore;
 class ServiceOperations;
 class ReachabilityMonitor;
@@ -49,6 +50,17 @@ struct RequestProfile
     QUuid profileId;
     QString apiKey;
     QString baseUrl;
+};
+
+// How a run's deletion is sent: `mayRetry`, when given, is asked before each retry (a run that was
+// cancelled says no); with `notFoundIsDeleted`, a 404 counts as done, because a file the run listed
+// and no longer finds is gone (an earlier attempt whose answer was lost may have deleted it).
+struct DeletionOptions
+{
+    std::function<bool()> mayRetry;
+    bool notFoundIsDeleted = false;
+    // The run's adaptive window of requests in flight, when it has one.
+    std::shared_ptr<RequestWindow> window;
 };
 
 // The single observable state object of the application. A facade: persistence lives in the
@@ -187,13 +199,16 @@ public:
     void uploadProfileFile(const QString &filePath, const QString &purpose, const RequestProfile &profile,
                            Completion completion);
     void deleteVectorFile(const QStringList &fileIds, const QString &storeId, const RequestProfile &profile,
-                          Completion completion);
-    void deleteProfileFile(const QStringList &fileIds, const RequestProfile &profile, Completion completion);
+                          Completion completion, const DeletionOptions &options = {});
+    void deleteProfileFile(const QStringList &fileIds, const RequestProfile &profile, Completion completion,
+                           const DeletionOptions &options = {});
     // The selected profile with the key and base URL requests use now.
     RequestProfile currentRequestProfile() const;
     // True, with a log line, when `storeId` is listed as a store of a profile other than `profileId`:
     // the request would pair one account's key with another account's store, so it is never sent.
     bool refusesStoreOfAnotherProfile(const QString &storeId, const QUuid &profileId, const QString &action) const;
+    // Whether the profile is still in the list (a deleted profile's requests are not tried again).
+    bool hasProfile(const QUuid &profileId) const;
     // F5: the first page of what the pane shows, account files or the selected store's files.
     void reloadCurrentView();
 

@@ -2,6 +2,7 @@
 
 #include "model/Log.h"
 #include "model/ViewModel.h"
+#include "service/RequestWindow.h"
 
 #include <QPointer>
 
@@ -24,7 +25,7 @@ DeleteTarget DeleteTarget::vectorStore(const QString &storeId)
 DeleteBatchRunner::DeleteBatchRunner(ViewModel &viewModel, const QStringList &fileIds, const DeleteTarget &target,
                                      QObject *parent)
     : QObject(parent), m_viewModel(viewModel), m_target(target), m_idsToSend(fileIds), m_total(int(fileIds.size())),
-      m_remainingFilesToDelete(int(fileIds.size()))
+      m_remainingFilesToDelete(int(fileIds.size())), m_window(std::make_shared<RequestWindow>(batchSize))
 {
     // Bound now: a profile switch during the run never lends its key to the rest of it.
     if (!m_target.sender)
@@ -101,6 +102,11 @@ const QSet<QString> &DeleteBatchRunner::failedIds() const
     return m_failedIds;
 }
 
+const RequestWindow &DeleteBatchRunner::window() const
+{
+    return *m_window;
+}
+
 bool DeleteBatchRunner::isProfileRun() const
 {
     return m_target.kind == DeleteTarget::Kind::profileFiles;
@@ -140,10 +146,15 @@ void DeleteBatchRunner::processNextDeleteBatch()
                 },
                 Qt::QueuedConnection);
         };
+        // A cancelled run lets what is in flight finish but tries nothing again.
+        DeletionOptions options;
+        options.mayRetry = [self] { return self && !self->m_cancelled; };
+        options.notFoundIsDeleted = true;
+        options.window = m_window;
         if (isProfileRun())
-            m_viewModel.deleteProfileFile({id}, *m_target.sender, completion);
+            m_viewModel.deleteProfileFile({id}, *m_target.sender, completion, options);
         else
-            m_viewModel.deleteVectorFile({id}, m_target.storeId, *m_target.sender, completion);
+            m_viewModel.deleteVectorFile({id}, m_target.storeId, *m_target.sender, completion, options);
     }
 }
 

@@ -60,6 +60,8 @@ public:
     // Ids whose deletion the service confirmed, and those it refused or that failed, so far.
     const QSet<QString> &deletedIds() const;
     const QSet<QString> &failedIds() const;
+    // The window the run's requests go through (its width and high-water mark tell how it adapted).
+    const RequestWindow &window() const;
 
 Q_SIGNALS:
     // A batch has been handed to the view model (size, ids left after it).
@@ -84,6 +86,8 @@ private:
     int m_succeeded = 0;
     int m_remainingFilesToDelete = 0;
     int m_inFlight = 0;
+    // How many of the run's requests are on the wire at once; narrows when the service limits it.
+    std::shared_ptr<RequestWindow> m_window;
     QSet<QString> m_deletedIds;
     QSet<QString> m_failedIds;
     bool m_cancelled = false;

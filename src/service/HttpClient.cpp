@@ -1,7 +1,11 @@
 #include "service/HttpClient.h"
 
+#include "model/Log.h"
+#include "service/RequestWindow.h"
+
 #include <QIODevice>
 #include <QNetworkAccessManager>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -48,7 +52,53 @@ HttpResponse responseOf(QNetworkReply *reply)
     return response;
 }
 
+AttemptOutcome outcomeOf(const HttpResponse &response)
+{
+    AttemptOutcome outcome;
+    if (response.hasTransportError()) {
+        outcome.timedOut = response.networkError == QNetworkReply::OperationCanceledError ||
+                           response.networkError == QNetworkReply::TimeoutError;
+        outcome.connectionError = !outcome.timedOut;
+        outcome.reason = response.errorString;
+    } else {
+        outcome.status = response.statusCode.value_or(0);
+        outcome.reason = QString::number(outcome.status);
+    }
+    outcome.shouldRetryHeader = response.header("x-should-retry");
+    outcome.retryAfterMsHeader = response.header("retry-after-ms");
+    outcome.retryAfterHeader = response.header("retry-after");
+    return outcome;
+}
+
+// The path and query as they went on the wire, for the retry line.
+QString pathAsSent(const QUrl &url)
+{
+    QString path = url.path(QUrl::FullyEncoded);
+    if (url.hasQuery())
+        path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+    return path;
+}
+
 } // namespace
+
+// One request from its first attempt to its final answer.
+struct HttpClient::Exchange
+{
+    QByteArray method;
+    QNetworkRequest request;
+    QByteArray body;
+    // A streamed body, owned here between attempts and read again from its start for each one.
+    std::unique_ptr<QIODevice> device;
+    QPointer<const QObject> context;
+    bool hasContext = false;
+    SendOptions options;
+    Completion completion;
+    int retries = 0;
+    int rateLimitWaits = 0;
+    bool lostAnAnswer = false;
+    // The answer a retry waits to replace; it is the outcome if the retry is called off.
+    HttpResponse pending;
+};
 
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
@@ -76,13 +126,51 @@ HttpClient::~HttpClient()
 void HttpClient::send(const QByteArray &method, QNetworkRequest request, const QByteArray &body, const QObject *context,
                       Completion completion)
 {
-    start(method, std::move(request), body, nullptr, context, std::move(completion));
+    send(method, std::move(request), body, context, SendOptions{}, std::move(completion));
+}
+
+void HttpClient::send(const QByteArray &method, QNetworkRequest request, const QByteArray &body, const QObject *context,
+                      const SendOptions &options, Completion completion)
+{
+    auto exchange = std::make_shared<Exchange>();
+    exchange->method = method;
+    exchange->request = std::move(request);
+    exchange->body = body;
+    exchange->context = context;
+    exchange->hasContext = context != nullptr;
+    exchange->options = options;
+    exchange->completion = std::move(completion);
+    attempt(exchange);
 }
 
 void HttpClient::send(const QByteArray &method, QNetworkRequest request, std::unique_ptr<QIODevice> body,
                       const QObject *context, Completion completion)
 {
-    start(method, std::move(request), {}, std::move(body), context, std::move(completion));
+    send(method, std::move(request), std::move(body), context, SendOptions{}, std::move(completion));
+}
+
+void HttpClient::send(const QByteArray &method, QNetworkRequest request, std::unique_ptr<QIODevice> body,
+                      const QObject *context, const SendOptions &options, Completion completion)
+{
+    auto exchange = std::make_shared<Exchange>();
+    exchange->method = method;
+    exchange->request = std::move(request);
+    exchange->device = std::move(body);
+    exchange->context = context;
+    exchange->hasContext = context != nullptr;
+    exchange->options = options;
+    exchange->completion = std::move(completion);
+    attempt(exchange);
+}
+
+void HttpClient::setMaxRetries(int maxRetries)
+{
+    m_retryPolicy = RetryPolicy(maxRetries);
+}
+
+int HttpClient::maxRetries() const
+{
+    return m_retryPolicy.maxRetries();
 }
 
 int HttpClient::inFlight() const
@@ -105,9 +193,25 @@ size_t HttpClient::pickManager()
     return m_managers.size() - 1;
 }
 
-void HttpClient::start(const QByteArray &method, QNetworkRequest request, const QByteArray &body,
-                       std::unique_ptr<QIODevice> device, const QObject *context, Completion completion)
+void HttpClient::attempt(const std::shared_ptr<Exchange> &exchange)
 {
+    if (const std::shared_ptr<RequestWindow> &window = exchange->options.window) {
+        window->submit([this, exchange] {
+            // Room came after the receiver went away: the slot is given back at once.
+            if (exchange->hasContext && !exchange->context) {
+                exchange->options.window->finished(RequestWindow::Outcome::other, 0, {}, {});
+                return;
+            }
+            sendNow(exchange);
+        });
+        return;
+    }
+    sendNow(exchange);
+}
+
+void HttpClient::sendNow(const std::shared_ptr<Exchange> &exchange)
+{
+    QNetworkRequest request = exchange->request;
     if (request.transferTimeout() == 0)
         request.setTransferTimeout(defaultTransferTimeoutMs);
 
@@ -115,30 +219,92 @@ void HttpClient::start(const QByteArray &method, QNetworkRequest request, const 
     QNetworkAccessManager *manager = m_managers[index];
 
     QNetworkReply *reply = nullptr;
-    if (device) {
+    if (exchange->device) {
+        QIODevice *device = exchange->device.get();
         if (!device->isOpen())
             device->open(QIODevice::ReadOnly);
-        reply = manager->sendCustomRequest(request, method, device.get());
-        // The device must live as long as the reply reads from it.
-        device.release()->setParent(reply);
-    } else if (body.isEmpty() && (method == "GET" || method == "DELETE")) {
-        reply = manager->sendCustomRequest(request, method);
+        // Every attempt sends the whole body again, read from the file, never from a copy in memory.
+        device->seek(0);
+        reply = manager->sendCustomRequest(request, exchange->method, device);
+    } else if (exchange->body.isEmpty() && (exchange->method == "GET" || exchange->method == "DELETE")) {
+        reply = manager->sendCustomRequest(request, exchange->method);
     } else {
-        reply = manager->sendCustomRequest(request, method, body);
+        reply = manager->sendCustomRequest(request, exchange->method, exchange->body);
     }
 
     ++m_inFlight;
     ++m_load[index];
+    // Finished is always emitted from the event loop, never inside sendCustomRequest.
+    connect(reply, &QNetworkReply::finished, this,
+            [this, exchange, reply, index] { finishAttempt(exchange, reply, index); });
+}
 
-    // Delivery first, then clean-up, in this connection order. Finished is always emitted from the
-    // event loop, never inside sendCustomRequest.
-    if (context) {
-        connect(reply, &QNetworkReply::finished, context,
-                [reply, completion = std::move(completion)] { completion(responseOf(reply)); });
+void HttpClient::finishAttempt(const std::shared_ptr<Exchange> &exchange, QNetworkReply *reply, size_t index)
+{
+    --m_inFlight;
+    --m_load[index];
+    reply->deleteLater();
+    HttpResponse response = responseOf(reply);
+    const AttemptOutcome outcome = outcomeOf(response);
+    const bool rateLimited = !response.hasTransportError() && response.statusCode == 429;
+    if (const std::shared_ptr<RequestWindow> &window = exchange->options.window) {
+        const RequestWindow::Outcome result = response.isSuccess() ? RequestWindow::Outcome::success
+                                              : rateLimited        ? RequestWindow::Outcome::rateLimited
+                                                                   : RequestWindow::Outcome::other;
+        const qint64 hinted =
+            rateLimited ? RetryPolicy::hintedWaitMs(outcome, QDateTime::currentDateTimeUtc()).value_or(0) : 0;
+        window->finished(result, hinted, response.header("x-ratelimit-remaining-requests"),
+                         response.header("x-ratelimit-reset-requests"));
     }
-    connect(reply, &QNetworkReply::finished, this, [this, reply, index] {
-        --m_inFlight;
-        --m_load[index];
-        reply->deleteLater();
-    });
+    // A receiver that is gone hears nothing and nothing is tried again for it.
+    if (exchange->hasContext && !exchange->context)
+        return;
+
+    const bool flowControl =
+        rateLimited && exchange->options.rateLimitIsFlowControl && exchange->rateLimitWaits < maxRateLimitWaits;
+    const bool retry = flowControl || m_retryPolicy.shouldRetry(outcome, exchange->retries);
+    const bool allowed = !exchange->options.mayRetry || exchange->options.mayRetry();
+    if (retry && allowed) {
+        if (response.hasTransportError())
+            exchange->lostAnAnswer = true;
+        qint64 wait = 0;
+        if (flowControl) {
+            // Waiting for the limit to reset is not a failure of the request.
+            wait = RetryPolicy::waitMs(outcome, exchange->rateLimitWaits, RetryPolicy::drawJitter(),
+                                       QDateTime::currentDateTimeUtc());
+            ++exchange->rateLimitWaits;
+            logLine(QStringLiteral("DEBUG: Rate limited, waiting ") + QString::number(wait) +
+                    QStringLiteral(" ms for ") + QString::fromLatin1(exchange->method) + QLatin1Char(' ') +
+                    pathAsSent(exchange->request.url()) + QStringLiteral(" (") +
+                    QString::number(exchange->rateLimitWaits) + QStringLiteral(" of ") +
+                    QString::number(maxRateLimitWaits) + QLatin1Char(')'));
+        } else {
+            wait = RetryPolicy::waitMs(outcome, exchange->retries, RetryPolicy::drawJitter(),
+                                       QDateTime::currentDateTimeUtc());
+            ++exchange->retries;
+            logLine(RetryPolicy::logLine(exchange->method, pathAsSent(exchange->request.url()), wait, exchange->retries,
+                                         m_retryPolicy.maxRetries(), outcome.reason));
+        }
+        exchange->pending = std::move(response);
+        QTimer::singleShot(std::chrono::milliseconds(wait), this, [this, exchange] {
+            if (exchange->hasContext && !exchange->context)
+                return;
+            // Called off while waiting: the answer in hand is the outcome.
+            if (exchange->options.mayRetry && !exchange->options.mayRetry()) {
+                deliver(exchange, std::move(exchange->pending));
+                return;
+            }
+            attempt(exchange);
+        });
+        return;
+    }
+    deliver(exchange, std::move(response));
+}
+
+void HttpClient::deliver(const std::shared_ptr<Exchange> &exchange, HttpResponse response)
+{
+    response.retries = exchange->retries;
+    response.earlierAttemptLostItsAnswer = exchange->lostAnAnswer;
+    if (exchange->hasContext && exchange->completion)
+        exchange->completion(response);
 }

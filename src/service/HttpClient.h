@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/RetryPolicy.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkReply>
@@ -16,6 +18,7 @@
 
 class QIODevice;
 class QNetworkAccessManager;
+class RequestWindow;
 
 // What one exchange brought back. `statusCode` is absent when no HTTP answer arrived; a transport
 // failure (refused connection, time-out, dropped connection, bad TLS) is in `networkError`, which
@@ -27,6 +30,10 @@ struct HttpResponse
     QByteArray body;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
     QString errorString;
+    // Retries made before this answer, and whether an earlier attempt of it ended without an
+    // answer (so a DELETE may already have taken effect).
+    int retries = 0;
+    bool earlierAttemptLostItsAnswer = false;
 
     bool hasTransportError() const { return networkError != QNetworkReply::NoError; }
     bool isSuccess() const { return !hasTransportError() && statusCode && *statusCode >= 200 && *statusCode < 300; }
@@ -48,6 +55,20 @@ class HttpClient final : public QObject
 public:
     using Completion = std::function<void(const HttpResponse &)>;
 
+    // How one exchange may be retried.
+    struct SendOptions
+    {
+        // Asked before each retry; false ends the exchange with the answer in hand (a cancelled run,
+        // a profile deleted meanwhile).
+        std::function<bool()> mayRetry;
+        // Part of a batch run: a 429 is flow control; the request waits as told and goes again
+        // without using up one of its retries, at most maxRateLimitWaits times.
+        bool rateLimitIsFlowControl = false;
+        // The run's window: every attempt waits for room in it, and its answers widen or narrow it.
+        std::shared_ptr<RequestWindow> window;
+    };
+    static constexpr int maxRateLimitWaits = 20;
+
     static constexpr int defaultTransferTimeoutMs = 60000;
     static constexpr int deletionTransferTimeoutMs = 30000;
     static constexpr int defaultPoolSize = 40;
@@ -58,17 +79,28 @@ public:
     // Sends `body` (may be empty). A request without its own transfer time-out gets the default one.
     void send(const QByteArray &method, QNetworkRequest request, const QByteArray &body, const QObject *context,
               Completion completion);
+    void send(const QByteArray &method, QNetworkRequest request, const QByteArray &body, const QObject *context,
+              const SendOptions &options, Completion completion);
     // Streams the body from `body`, which the client owns from now on and reads on demand. The
     // request must carry a Content-Length header matching the device's size.
     void send(const QByteArray &method, QNetworkRequest request, std::unique_ptr<QIODevice> body,
               const QObject *context, Completion completion);
+    void send(const QByteArray &method, QNetworkRequest request, std::unique_ptr<QIODevice> body,
+              const QObject *context, const SendOptions &options, Completion completion);
 
     // Requests sent and not yet finished.
     int inFlight() const;
 
+    // Retries after a failed attempt (connection errors, time-outs, 408, 409, 429, 5xx): 0 to 10.
+    void setMaxRetries(int maxRetries);
+    int maxRetries() const;
+
 private:
-    void start(const QByteArray &method, QNetworkRequest request, const QByteArray &body,
-               std::unique_ptr<QIODevice> device, const QObject *context, Completion completion);
+    struct Exchange;
+    void attempt(const std::shared_ptr<Exchange> &exchange);
+    void sendNow(const std::shared_ptr<Exchange> &exchange);
+    void finishAttempt(const std::shared_ptr<Exchange> &exchange, QNetworkReply *reply, size_t index);
+    void deliver(const std::shared_ptr<Exchange> &exchange, HttpResponse response);
     size_t pickManager();
 
     // Qt opens at most this many HTTP/1.1 connections per host and manager.
@@ -78,4 +110,5 @@ private:
     std::vector<QNetworkAccessManager *> m_managers;
     std::vector<int> m_load;
     int m_inFlight = 0;
+    RetryPolicy m_retryPolicy;
 };

@@ -29,6 +29,39 @@ bool mayDelete(ViewModel &vm, const QStringList &fileIds, const RequestProfile &
     return true;
 }
 
+// A run's deletions: a 429 waits its turn, and nothing is tried again once the run is cancelled
+// or the profile is gone.
+HttpClient::SendOptions sendOptions(const ViewModel &vm, const RequestProfile &profile, const DeletionOptions &deletion)
+{
+    HttpClient::SendOptions options;
+    options.rateLimitIsFlowControl = true;
+    options.window = deletion.window;
+    options.mayRetry = [&vm, profileId = profile.profileId, mayRetry = deletion.mayRetry] {
+        if (!profileId.isNull() && !vm.hasProfile(profileId))
+            return false;
+        return !mayRetry || mayRetry();
+    };
+    return options;
+}
+
+// A DELETE whose earlier attempt lost its answer may have taken effect then: a 404 now means the
+// file is gone, which is what was asked.
+bool alreadyDeleted(const HttpResponse &response, const QString &fileId, const DeletionOptions &options)
+{
+    if (response.hasTransportError() || response.statusCode != 404)
+        return false;
+    if (response.earlierAttemptLostItsAnswer) {
+        logLine(QStringLiteral("DEBUG: File ") + fileId +
+                QStringLiteral(" answered 404 after a retry; the earlier attempt had deleted it"));
+        return true;
+    }
+    if (options.notFoundIsDeleted) {
+        logLine(QStringLiteral("DEBUG: File ") + fileId + QStringLiteral(" was not found (404); counted as deleted"));
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void ViewModel::deleteVectorFile(const QStringList &fileIds, const QString &storeId, Completion completion)
@@ -42,7 +75,7 @@ void ViewModel::deleteProfileFile(const QStringList &fileIds, Completion complet
 }
 
 void ViewModel::deleteVectorFile(const QStringList &fileIds, const QString &storeId, const RequestProfile &profile,
-                                 Completion completion)
+                                 Completion completion, const DeletionOptions &options)
 {
     if (!mayDelete(*this, fileIds, profile, completion))
         return;
@@ -60,21 +93,24 @@ void ViewModel::deleteVectorFile(const QStringList &fileIds, const QString &stor
         });
         return;
     }
-    m_service->httpClient().send("DELETE", makeStandardRequest(*requestUrl, profile.apiKey, deletionTimeout),
-                                 QByteArray(), this, [this, storeId, completion](const HttpResponse &response) {
-                                     if (response.hasTransportError()) {
-                                         setError(ServiceOperations::transportError(response));
-                                         completion(false);
-                                     } else if (response.isSuccess()) {
-                                         m_service->reloadStoreAfterDeletion(storeId);
-                                         completion(true);
-                                     } else {
-                                         completion(false);
-                                     }
-                                 });
+    m_service->httpClient().send(
+        "DELETE", makeStandardRequest(*requestUrl, profile.apiKey, deletionTimeout), QByteArray(), this,
+        sendOptions(*this, profile, options),
+        [this, storeId, fileId = fileIds.first(), options, completion](const HttpResponse &response) {
+            if (response.hasTransportError()) {
+                setError(ServiceOperations::transportError(response));
+                completion(false);
+            } else if (response.isSuccess() || alreadyDeleted(response, fileId, options)) {
+                m_service->reloadStoreAfterDeletion(storeId);
+                completion(true);
+            } else {
+                completion(false);
+            }
+        });
 }
 
-void ViewModel::deleteProfileFile(const QStringList &fileIds, const RequestProfile &profile, Completion completion)
+void ViewModel::deleteProfileFile(const QStringList &fileIds, const RequestProfile &profile, Completion completion,
+                                  const DeletionOptions &options)
 {
     if (!mayDelete(*this, fileIds, profile, completion))
         return;
@@ -89,12 +125,13 @@ void ViewModel::deleteProfileFile(const QStringList &fileIds, const RequestProfi
         return;
     }
     m_service->httpClient().send("DELETE", makeStandardRequest(*requestUrl, profile.apiKey, deletionTimeout),
-                                 QByteArray(), this, [this, completion](const HttpResponse &response) {
+                                 QByteArray(), this, sendOptions(*this, profile, options),
+                                 [this, fileId = fileIds.first(), options, completion](const HttpResponse &response) {
                                      if (response.hasTransportError()) {
                                          setError(ServiceOperations::transportError(response));
                                          completion(false);
                                      } else {
-                                         completion(response.isSuccess());
+                                         completion(response.isSuccess() || alreadyDeleted(response, fileId, options));
                                      }
                                  });
 }

@@ -1,4 +1,5 @@
 #include "ServiceFixture.h"
+#include "service/HttpClient.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -131,6 +132,9 @@ void DeletionTest::refusals()
     QVERIFY2(f.isReady(), qPrintable(f.errorString()));
     const ApiProfile profile = f.addProfile(QStringLiteral("Main"), requestKey);
     f.select(profile);
+    // One attempt per request here: what is looked at is how a single answer is handled; retries
+    // have their own tests.
+    f.vm->httpClient().setMaxRetries(0);
     if (serverError) {
         QVERIFY(f.server.setFaults(QJsonObject{
             {QStringLiteral("rules"), QJsonArray{QJsonObject{{QStringLiteral("method"), QStringLiteral("DELETE")},

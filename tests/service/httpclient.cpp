@@ -1,12 +1,18 @@
 #include "service/HttpClient.h"
 
+#include "LogCapture.h"
 #include "ServiceFixture.h"
 #include "service/StandardRequest.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <limits>
 
 // The process-wide HTTP client: delivery, fault forms and how many requests it carries at once.
 class HttpClientTest final : public QObject
@@ -20,6 +26,12 @@ private Q_SLOTS:
     void answers();
     void deletions_carryManyRequestsAtOnce();
     void viewModelDestroyedWhileRequestsWait_isQuiet();
+    void retries_data();
+    void retries();
+    void retry_waitsWhatTheAnswerAsks();
+    void rateLimitInARun_waitsWithoutUsingRetries();
+    void mayRetryFalse_deliversTheFailureInHand();
+    void streamedBody_isSentWholeOnEachAttempt();
 };
 
 namespace {
@@ -188,6 +200,197 @@ void HttpClientTest::viewModelDestroyedWhileRequestsWait_isQuiet()
     QTRY_COMPARE(f.server.stats().value(QStringLiteral("in_flight")).toInt(), 0);
     QCoreApplication::processEvents();
     QCOMPARE(completions, 0);
+}
+
+namespace {
+
+QList<TestServer::Request> requestsTo(TestServer &server, const QString &path)
+{
+    QList<TestServer::Request> matching;
+    for (const TestServer::Request &request : server.requests()) {
+        if (request.path == path)
+            matching.append(request);
+    }
+    return matching;
+}
+
+QJsonObject statusRule(int status, int times, int retryAfter = 0)
+{
+    QJsonObject rule{{QStringLiteral("path"), QStringLiteral("/v1/files")},
+                     {QStringLiteral("fault"), QStringLiteral("status")},
+                     {QStringLiteral("status"), status},
+                     {QStringLiteral("times"), times}};
+    if (retryAfter > 0)
+        rule.insert(QStringLiteral("retry_after"), retryAfter);
+    return QJsonObject{{QStringLiteral("rules"), QJsonArray{rule}}};
+}
+
+} // namespace
+
+void HttpClientTest::retries_data()
+{
+    QTest::addColumn<QJsonObject>("faults");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("attempts");
+    QTest::addColumn<int>("finalStatus");
+
+    QTest::newRow("500 once, then the answer") << statusRule(500, 1) << QStringLiteral("/v1/files") << 2 << 200;
+    QTest::newRow("500 every time: two retries") << statusRule(500, -1) << QStringLiteral("/v1/files") << 3 << 500;
+    QTest::newRow("429 once, then the answer") << statusRule(429, 1, 1) << QStringLiteral("/v1/files") << 2 << 200;
+    QTest::newRow("404 is final") << QJsonObject() << QStringLiteral("/v1/files/file-none") << 1 << 404;
+    QTest::newRow("401 is final") << QJsonObject() << QStringLiteral("/v1/files/file-none") << 1 << 401;
+}
+
+void HttpClientTest::retries()
+{
+    QFETCH(QJsonObject, faults);
+    QFETCH(QString, path);
+    QFETCH(int, attempts);
+    QFETCH(int, finalStatus);
+    TestServer server(seedWithFiles(1));
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    QVERIFY(server.setFaults(faults));
+    const QString requestKey = finalStatus == 401 ? QStringLiteral("sk-unknown") : key;
+    HttpClient client;
+    QObject context;
+    LogCapture log;
+    int calls = 0;
+    HttpResponse received;
+    client.send("GET", makeStandardRequest(QUrl(server.baseUrlText() + path), requestKey), QByteArray(), &context,
+                [&](const HttpResponse &response) {
+                    ++calls;
+                    received = response;
+                });
+    QTRY_VERIFY_WITH_TIMEOUT(calls == 1, 15000);
+    QCOMPARE(received.statusCode, std::optional<int>(finalStatus));
+    QCOMPARE(received.retries, attempts - 1);
+    QCOMPARE(requestsTo(server, path).size(), attempts);
+    const QStringList retryLines = log.linesStartingWith(QStringLiteral("DEBUG: Retrying "));
+    QCOMPARE(retryLines.size(), attempts - 1);
+    const QRegularExpression shape(QStringLiteral("^DEBUG: Retrying GET %1 in \\d+ ms \\((\\d) of 2\\): \\d{3}$")
+                                       .arg(QRegularExpression::escape(path)));
+    for (int i = 0; i < retryLines.size(); ++i) {
+        const QRegularExpressionMatch match = shape.match(retryLines.at(i));
+        QVERIFY2(match.hasMatch(), qPrintable(retryLines.at(i)));
+        QCOMPARE(match.captured(1).toInt(), i + 1);
+    }
+    // The key never reaches a log line.
+    for (const QString &line : log.lines())
+        QVERIFY(!line.contains(requestKey));
+    QCOMPARE(calls, 1);
+}
+
+// The live service's limit answers 429 with retry-after-ms; the next attempt never comes sooner.
+void HttpClientTest::retry_waitsWhatTheAnswerAsks()
+{
+    TestServer server(seedWithFiles(1));
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    QVERIFY(server.setRateLimit(QJsonObject{{QStringLiteral("requests_per_second"), 2}, {QStringLiteral("burst"), 1}}));
+    HttpClient client;
+    QObject context;
+    int answered = 0;
+    QList<int> statuses;
+    for (int i = 0; i < 3; ++i) {
+        client.send("GET", makeStandardRequest(QUrl(server.baseUrlText() + QStringLiteral("/v1/files")), key),
+                    QByteArray(), &context, [&](const HttpResponse &response) {
+                        ++answered;
+                        statuses.append(response.statusCode.value_or(0));
+                    });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(answered == 3, 20000);
+    // The first three arrivals are the three requests; every later one is a retry, and none may come
+    // before the earliest time a refusal allowed.
+    const QList<TestServer::Request> record = requestsTo(server, QStringLiteral("/v1/files"));
+    QVERIFY(record.size() > 3);
+    int refusals = 0;
+    qint64 earliestAllowed = std::numeric_limits<qint64>::max();
+    for (qsizetype i = 0; i < 3; ++i) {
+        if (record.at(i).status != 429)
+            continue;
+        ++refusals;
+        QVERIFY(record.at(i).retryAfterMs > 0);
+        earliestAllowed = std::min(earliestAllowed, record.at(i).receivedMs + record.at(i).retryAfterMs);
+    }
+    for (qsizetype j = 3; j < record.size(); ++j)
+        QVERIFY2(record.at(j).receivedMs >= earliestAllowed - 1,
+                 qPrintable(QStringLiteral("retry %1 ms early").arg(earliestAllowed - record.at(j).receivedMs)));
+    QVERIFY(refusals >= 1);
+    QCOMPARE(statuses.count(200), 3);
+}
+
+void HttpClientTest::rateLimitInARun_waitsWithoutUsingRetries()
+{
+    TestServer server(seedWithFiles(1));
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    QVERIFY(
+        server.setRateLimit(QJsonObject{{QStringLiteral("requests_per_second"), 20}, {QStringLiteral("burst"), 2}}));
+    HttpClient client;
+    client.setMaxRetries(0);
+    HttpClient::SendOptions options;
+    options.rateLimitIsFlowControl = true;
+    QObject context;
+    QList<int> statuses;
+    for (int i = 0; i < 10; ++i) {
+        client.send("GET", makeStandardRequest(QUrl(server.baseUrlText() + QStringLiteral("/v1/files")), key),
+                    QByteArray(), &context, options,
+                    [&](const HttpResponse &response) { statuses.append(response.statusCode.value_or(0)); });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(statuses.size() == 10, 20000);
+    QCOMPARE(statuses.count(200), 10);
+    int refused = 0;
+    for (const TestServer::Request &request : requestsTo(server, QStringLiteral("/v1/files")))
+        refused += request.status == 429 ? 1 : 0;
+    QVERIFY(refused >= 1);
+}
+
+void HttpClientTest::mayRetryFalse_deliversTheFailureInHand()
+{
+    TestServer server(seedWithFiles(1));
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    QVERIFY(server.setFaults(statusRule(500, -1)));
+    HttpClient client;
+    HttpClient::SendOptions options;
+    bool cancelled = false;
+    options.mayRetry = [&cancelled] { return !cancelled; };
+    QObject context;
+    std::optional<HttpResponse> received;
+    client.send("GET", makeStandardRequest(QUrl(server.baseUrlText() + QStringLiteral("/v1/files")), key), QByteArray(),
+                &context, options, [&](const HttpResponse &response) { received = response; });
+    // Cancelled while the first retry waits: nothing more is sent and the 500 is the outcome.
+    QTRY_COMPARE(requestsTo(server, QStringLiteral("/v1/files")).size(), 1);
+    cancelled = true;
+    QTRY_VERIFY_WITH_TIMEOUT(received.has_value(), 5000);
+    QCOMPARE(received->statusCode, std::optional<int>(500));
+    QCOMPARE(requestsTo(server, QStringLiteral("/v1/files")).size(), 1);
+}
+
+void HttpClientTest::streamedBody_isSentWholeOnEachAttempt()
+{
+    TestServer server(seedWithFiles(1));
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    QJsonObject faults = statusRule(500, 1);
+    QVERIFY(server.setFaults(faults));
+    QByteArray payload(300 * 1024, 'x');
+    for (int i = 0; i < payload.size(); i += 997)
+        payload[i] = char('a' + i % 26);
+    auto device = std::make_unique<QBuffer>();
+    device->setData(payload);
+    QNetworkRequest request = makeStandardRequest(QUrl(server.baseUrlText() + QStringLiteral("/v1/files")), key);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
+    HttpClient client;
+    QObject context;
+    std::optional<HttpResponse> received;
+    client.send("POST", request, std::move(device), &context,
+                [&](const HttpResponse &response) { received = response; });
+    QTRY_VERIFY_WITH_TIMEOUT(received.has_value(), 15000);
+    const QList<TestServer::Request> record = requestsTo(server, QStringLiteral("/v1/files"));
+    QCOMPARE(record.size(), 2);
+    const QByteArray expected = QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex();
+    for (const TestServer::Request &attempt : record) {
+        QCOMPARE(attempt.bodySize, qint64(payload.size()));
+        QCOMPARE(attempt.bodySha256, expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(HttpClientTest)

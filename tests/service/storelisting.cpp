@@ -1,4 +1,5 @@
 #include "ServiceFixture.h"
+#include "service/HttpClient.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -97,6 +98,9 @@ void StoreListingTest::listing_followsEveryPageAndAppendsOnce()
     ServiceFixture f(QJsonObject{{QStringLiteral("accounts"), QJsonArray{generated}}});
     QVERIFY2(f.isReady(), qPrintable(f.errorString()));
     const ApiProfile profile = f.addProfile(QStringLiteral("Many"), QStringLiteral("sk-many"));
+    // One attempt per request here: what is looked at is how a single answer is handled; retries
+    // have their own tests.
+    f.vm->httpClient().setMaxRetries(0);
 
     QSignalSpy changes(f.vm.get(), &ViewModel::vectorStoresChanged);
     QSignalSpy loading(f.vm.get(), &ViewModel::isLoadingStoresChanged);

@@ -4,6 +4,7 @@
 #include "LogCapture.h"
 #include "flows_fixture.h"
 #include "service/DeleteBatchRunner.h"
+#include "service/HttpClient.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/FileViewToolbar.h"
 #include "ui/browser/flows/BatchDeleteFlow.h"
@@ -355,6 +356,9 @@ void FlowsDeleteTest::deleteSelectedFiles_allFailing_keepsSelectionAndReloadsOnc
 {
     FlowsBench bench(generatedAccountSeed(60));
     QVERIFY2(bench.waitUntilReady(), qPrintable(bench.fixture.errorString()));
+    // One attempt per request here: what is looked at is how a single answer is handled; retries
+    // have their own tests.
+    bench.fixture.vm->httpClient().setMaxRetries(0);
     QVERIFY(bench.fixture.server.setFaults(QJsonObject{
         {QStringLiteral("rules"), QJsonArray{QJsonObject{{QStringLiteral("method"), QStringLiteral("DELETE")},
                                                          {QStringLiteral("path"), QStringLiteral("/v1/files/*")},

@@ -6,6 +6,7 @@
 #include "flows_fixture.h"
 #include "service/AddToStoreBatch.h"
 #include "service/DeleteBatchRunner.h"
+#include "service/HttpClient.h"
 #include "ui/browser/flows/AddToVectorStoreFlow.h"
 #include "ui/browser/flows/BatchDeleteFlow.h"
 #include "ui/browser/flows/FlowDialogHooks.h"
@@ -87,6 +88,9 @@ void FlowsReliabilityTest::deleteSelectedFiles_2000FilesOnAnUnreliableServer()
 {
     FlowsBench bench(generatedAccountSeed(2100));
     QVERIFY2(bench.waitUntilReady(), qPrintable(bench.fixture.errorString()));
+    // Each request is sent once (Qt's own resend on a closed keep-alive connection aside): this run
+    // checks the counting under faults; the retried run has its own test.
+    bench.fixture.vm->httpClient().setMaxRetries(0);
     bench.fixture.vm->setIsProfileFilesSelected(true);
     const QStringList account = bench.accountFileIds();
     QCOMPARE(account.size(), 2100);
@@ -160,6 +164,9 @@ void FlowsReliabilityTest::addFilesToVectorStore_500FilesOnAnUnreliableServer()
 {
     FlowsBench bench(generatedAccountSeed(520, 1));
     QVERIFY2(bench.waitUntilReady(), qPrintable(bench.fixture.errorString()));
+    // Each request is sent once (Qt's own resend on a closed keep-alive connection aside): this run
+    // checks the counting under faults; the retried run has its own test.
+    bench.fixture.vm->httpClient().setMaxRetries(0);
     ViewModel &vm = *bench.fixture.vm;
     vm.setIsProfileFilesSelected(true);
     const QStringList account = bench.accountFileIds();
@@ -250,6 +257,9 @@ void FlowsReliabilityTest::uploads_20FilesOnAnUnreliableServer_leaveNoTemporaryF
 {
     FlowsBench bench(generatedAccountSeed(0));
     QVERIFY2(bench.waitUntilReady(), qPrintable(bench.fixture.errorString()));
+    // Each request is sent once (Qt's own resend on a closed keep-alive connection aside): this run
+    // checks the counting under faults; the retried run has its own test.
+    bench.fixture.vm->httpClient().setMaxRetries(0);
     bench.fixture.vm->setIsProfileFilesSelected(true);
     bench.host.show();
     QVERIFY(bench.fixture.server.setFaults(unreliable(QStringLiteral("POST"), QStringLiteral("/v1/files"))));

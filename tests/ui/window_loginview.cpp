@@ -2,6 +2,7 @@
 // connection test against quenfold-testserver. Alerts are answered through the editor's accessors.
 
 #include "ServiceFixture.h"
+#include "service/HttpClient.h"
 #include "ui/window/LoginView.h"
 
 #include <QAccessible>
@@ -406,6 +407,9 @@ void WindowLoginViewTest::connectionTest_showsOutcome()
     QFETCH(bool, passed);
     ServiceFixture fixture(accountSeed());
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    // One attempt per request here: what is looked at is how a single answer is handled; retries
+    // have their own tests.
+    fixture.vm->httpClient().setMaxRetries(0);
     if (faultStatus != 0) {
         QVERIFY(fixture.server.setFaults(QJsonObject{
             {QStringLiteral("rules"), QJsonArray{QJsonObject{{QStringLiteral("method"), QStringLiteral("GET")},
