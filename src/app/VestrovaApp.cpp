@@ -1,12 +1,12 @@
 #include "app/VestrovaApp.h"
 
+#include "app/MainWindow.h"
 #include "app/VestrovaAppDelegate.h"
 #include "app/VestrovaWindowDelegate.h"
-#include "model/Branding.h"
-#include "model/ViewModel.h"
-#include "ui/icons/Icons.h"
-#include "ui/window/MainWindow.h"
+#include "ui/common/icons/Icons.h"
 #include "ui/window/WindowTitleManager.h"
+#include "util/Branding.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QAction>
 #include <QCoreApplication>

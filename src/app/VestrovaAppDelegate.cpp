@@ -1,8 +1,8 @@
 #include "app/VestrovaAppDelegate.h"
 
 #include "app/AboutWindow.h"
-#include "model/Branding.h"
-#include "model/Log.h"
+#include "util/Branding.h"
+#include "util/Log.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/VestrovaWindowDelegate.h"
 
-#include "model/Branding.h"
+#include "util/Branding.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -2,8 +2,8 @@
 #include "app/DemoSession.h"
 #include "app/UnixSignalWatcher.h"
 #include "app/VestrovaApp.h"
-#include "model/ViewModel.h"
-#include "ui/Theme.h"
+#include "ui/common/Theme.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QApplication>
 

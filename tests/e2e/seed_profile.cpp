@@ -2,7 +2,7 @@
 // end-to-end test starts the real binary on state it did not have to fake.
 // Usage: e2e_seed_profile NAME KEY BASE_URL
 
-#include "model/ViewModel.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QCoreApplication>
 

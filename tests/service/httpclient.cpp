@@ -1,7 +1,7 @@
-#include "service/HttpClient.h"
+#include "api/HttpClient.h"
 
 #include "ServiceFixture.h"
-#include "service/StandardRequest.h"
+#include "api/StandardRequest.h"
 
 #include <QJsonArray>
 #include <QPointer>

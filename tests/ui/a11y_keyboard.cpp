@@ -3,12 +3,12 @@
 
 #include "ServiceFixture.h"
 #include "app/AboutWindow.h"
+#include "app/MainWindow.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/LoadingFilesOverlay.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/LoadingOverlay.h"
 #include "ui/window/LoginView.h"
-#include "ui/window/MainWindow.h"
 #include "ui/window/ProfileMenuButton.h"
 #include "ui/window/ProfileSidebarView.h"
 #include "ui/window/SidebarRow.h"

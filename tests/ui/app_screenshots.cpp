@@ -5,12 +5,12 @@
 
 #include "ServiceFixture.h"
 #include "app/AboutWindow.h"
+#include "app/MainWindow.h"
 #include "app/VestrovaApp.h"
 #include "app/VestrovaAppDelegate.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/LoginSheetState.h"
 #include "ui/window/LoginView.h"
-#include "ui/window/MainWindow.h"
 #include "ui/window/ProfileSidebarView.h"
 #include "ui/window/SidebarRow.h"
 

@@ -5,12 +5,12 @@
 #include "ProfileTestEnvironment.h"
 #include "app/AboutWindow.h"
 #include "app/CommandLineOptions.h"
+#include "app/MainWindow.h"
 #include "app/UnixSignalWatcher.h"
 #include "app/VestrovaApp.h"
 #include "app/VestrovaAppDelegate.h"
-#include "model/Branding.h"
-#include "ui/window/MainWindow.h"
 #include "ui/window/WindowTitleManager.h"
+#include "util/Branding.h"
 
 #include <QAccessible>
 #include <QAction>

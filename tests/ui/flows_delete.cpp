@@ -3,12 +3,12 @@
 
 #include "LogCapture.h"
 #include "flows_fixture.h"
-#include "service/DeleteBatchRunner.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/FileViewToolbar.h"
 #include "ui/browser/flows/BatchDeleteFlow.h"
 #include "ui/browser/flows/FlowDialogHooks.h"
 #include "ui/browser/flows/FlowProgressOverlay.h"
+#include "viewmodel/DeleteBatchRunner.h"
 
 #include <QAccessible>
 #include <QLabel>

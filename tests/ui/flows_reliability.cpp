@@ -4,14 +4,14 @@
 
 #include "LogCapture.h"
 #include "flows_fixture.h"
-#include "service/AddToStoreBatch.h"
-#include "service/DeleteBatchRunner.h"
 #include "ui/browser/flows/AddToVectorStoreFlow.h"
 #include "ui/browser/flows/BatchDeleteFlow.h"
 #include "ui/browser/flows/FlowDialogHooks.h"
 #include "ui/browser/flows/FlowProgressOverlay.h"
 #include "ui/browser/flows/PurposePickerView.h"
 #include "ui/browser/flows/UploadFlow.h"
+#include "viewmodel/AddToStoreBatch.h"
+#include "viewmodel/DeleteBatchRunner.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,6 @@
 // presented and dismissed through the sidebar's controls.
 
 #include "ServiceFixture.h"
-#include "model/Branding.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/window/ContentView.h"
 #include "ui/window/LoadingOverlay.h"
@@ -11,6 +10,7 @@
 #include "ui/window/ProfileMenuButton.h"
 #include "ui/window/ProfileSidebarView.h"
 #include "ui/window/WindowTitleManager.h"
+#include "util/Branding.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,14 +1,14 @@
 #include "ui/window/ContentView.h"
 
-#include "model/ViewModel.h"
 #include "ui/browser/ColumnFileView.h"
-#include "ui/icons/Icons.h"
+#include "ui/common/WindowStyle.h"
+#include "ui/common/icons/Icons.h"
 #include "ui/window/LoadingOverlay.h"
 #include "ui/window/LoginSheetState.h"
 #include "ui/window/LoginView.h"
 #include "ui/window/ProfileSidebarView.h"
-#include "ui/window/WindowStyle.h"
 #include "ui/window/WindowTitleManager.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "ui/window/LoginView.h"
 
-#include "model/Log.h"
-#include "model/ViewModel.h"
-#include "service/BaseUrl.h"
-#include "service/HttpClient.h"
-#include "service/StandardRequest.h"
-#include "ui/icons/Icons.h"
-#include "ui/window/Spinner.h"
-#include "ui/window/WindowStyle.h"
+#include "api/HttpClient.h"
+#include "api/StandardRequest.h"
+#include "model/BaseUrl.h"
+#include "ui/common/Spinner.h"
+#include "ui/common/WindowStyle.h"
+#include "ui/common/icons/Icons.h"
+#include "util/Log.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QHBoxLayout>
 #include <QJsonDocument>

@@ -1,14 +1,14 @@
 #include "ui/window/ProfileSidebarView.h"
 
-#include "model/Log.h"
-#include "model/ViewModel.h"
-#include "ui/icons/Icons.h"
+#include "ui/common/WindowStyle.h"
+#include "ui/common/icons/Icons.h"
 #include "ui/window/LoadingOverlay.h"
 #include "ui/window/LoginSheetState.h"
 #include "ui/window/ProfileMenuButton.h"
 #include "ui/window/SidebarRow.h"
 #include "ui/window/SidebarSectionHeader.h"
-#include "ui/window/WindowStyle.h"
+#include "util/Log.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QClipboard>
 #include <QFrame>
