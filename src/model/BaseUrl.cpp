@@ -25,9 +25,17 @@ QString cleanBaseUrl(const QString &raw)
         logLine(QStringLiteral("DEBUG: Added https:// prefix: '%1'").arg(formatted));
     }
 
+    // Only the first removal is printed: a line per slash let a URL ending in thousands of them flood the log.
+    bool slashRemoved = false;
     while (formatted.endsWith(QLatin1Char('/'))) {
         formatted.chop(1);
-        logLine(QStringLiteral("DEBUG: Removed trailing slash: '%1'").arg(formatted));
+        // White space that stood before the slash would be trimmed by the next cleaning of the result; dropping it
+        // now keeps a cleaned URL unchanged when it is cleaned again.
+        while (formatted.back().isSpace()) // never empties: the scheme is still there
+            formatted.chop(1);
+        if (!slashRemoved)
+            logLine(QStringLiteral("DEBUG: Removed trailing slash: '%1'").arg(formatted));
+        slashRemoved = true;
     }
 
     const auto couldNotParse = [&formatted] {

@@ -901,6 +901,7 @@ void BrowserTable::narrowWindow_keepsTheNameColumnReadable()
     // The name column is the one that keeps its minimum; the others gave way.
     const int others = header->sectionSize(1) + header->sectionSize(2) + header->sectionSize(3);
     QVERIFY(others < 394);
+    QVERIFY(others >= 84 + 96 + 68);
     m_window->resize(900, 500);
     QTRY_COMPARE(header->sectionSize(1), wideStatus);
 }

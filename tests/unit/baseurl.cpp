@@ -29,7 +29,6 @@ void BaseUrlTest::cleanBaseUrl_printsEachStepAndKeepsSchemeHostPort_data()
                                        QStringLiteral("DEBUG: Original URL: '  ', after trimming: ''"),
                                        QStringLiteral("DEBUG: Added https:// prefix: 'https://'"),
                                        QStringLiteral("DEBUG: Removed trailing slash: 'https:/'"),
-                                       QStringLiteral("DEBUG: Removed trailing slash: 'https:'"),
                                        QStringLiteral("DEBUG: No valid host in URL, falling back to default"),
                                    };
 
@@ -71,14 +70,22 @@ void BaseUrlTest::cleanBaseUrl_printsEachStepAndKeepsSchemeHostPort_data()
                QStringLiteral("DEBUG: Final cleaned URL: 'https://api.example.com'"),
            };
 
-    QTest::newRow("three trailing slashes")
+    QTest::newRow("three trailing slashes, one line")
         << QStringLiteral("https://api.example.com///") << QStringLiteral("https://api.example.com")
         << QStringList{
                QStringLiteral(
                    "DEBUG: Original URL: 'https://api.example.com///', after trimming: 'https://api.example.com///'"),
                QStringLiteral("DEBUG: Removed trailing slash: 'https://api.example.com//'"),
-               QStringLiteral("DEBUG: Removed trailing slash: 'https://api.example.com/'"),
-               QStringLiteral("DEBUG: Removed trailing slash: 'https://api.example.com'"),
+               QStringLiteral("DEBUG: URL has valid host: api.example.com"),
+               QStringLiteral("DEBUG: Final cleaned URL: 'https://api.example.com'"),
+           };
+
+    const QString manySlashes = QStringLiteral("https://api.example.com") + QString(5000, QLatin1Char('/'));
+    QTest::newRow("five thousand trailing slashes, one line")
+        << manySlashes << QStringLiteral("https://api.example.com")
+        << QStringList{
+               QStringLiteral("DEBUG: Original URL: '%1', after trimming: '%1'").arg(manySlashes),
+               QStringLiteral("DEBUG: Removed trailing slash: '%1'").arg(manySlashes.chopped(1)),
                QStringLiteral("DEBUG: URL has valid host: api.example.com"),
                QStringLiteral("DEBUG: Final cleaned URL: 'https://api.example.com'"),
            };
@@ -100,6 +107,51 @@ void BaseUrlTest::cleanBaseUrl_printsEachStepAndKeepsSchemeHostPort_data()
                QStringLiteral("DEBUG: Removed trailing slash: 'https://exa mple.com'"),
                QStringLiteral(
                    "DEBUG: Could not parse URL components, using original formatted URL: 'https://exa mple.com'"),
+           };
+
+    // White space uncovered by removing the slashes goes too, or cleaning the result again would trim it.
+    QTest::newRow("unparsable, white space before the slash")
+        << QStringLiteral("exa mple.com \t/") << QStringLiteral("https://exa mple.com")
+        << QStringList{
+               QStringLiteral("DEBUG: Original URL: 'exa mple.com \t/', after trimming: 'exa mple.com \t/'"),
+               QStringLiteral("DEBUG: Added https:// prefix: 'https://exa mple.com \t/'"),
+               QStringLiteral("DEBUG: Removed trailing slash: 'https://exa mple.com'"),
+               QStringLiteral(
+                   "DEBUG: Could not parse URL components, using original formatted URL: 'https://exa mple.com'"),
+           };
+
+    QTest::newRow("unparsable, slashes and spaces alternating")
+        << QStringLiteral("https://exa mple.com/ / /") << QStringLiteral("https://exa mple.com")
+        << QStringList{
+               QStringLiteral("DEBUG: Original URL: 'https://exa mple.com/ / /', after trimming: "
+                              "'https://exa mple.com/ / /'"),
+               QStringLiteral("DEBUG: Removed trailing slash: 'https://exa mple.com/ /'"),
+               QStringLiteral(
+                   "DEBUG: Could not parse URL components, using original formatted URL: 'https://exa mple.com'"),
+           };
+
+    // The first input the fuzzer found: control characters, an invalid UTF-8 byte, form feeds around the slash.
+    const QString controls = QString::fromUtf8("\x02v\xfc\f\f/\f\f");
+    const QString controlsTrimmed = QString::fromUtf8("\x02v\xfc\f\f/");
+    const QString controlsCleaned = QStringLiteral("https://") + QString::fromUtf8("\x02v\xfc");
+    QTest::newRow("unparsable, form feeds around the slash")
+        << controls << controlsCleaned
+        << QStringList{
+               QStringLiteral("DEBUG: Original URL: '%1', after trimming: '%2'").arg(controls, controlsTrimmed),
+               QStringLiteral("DEBUG: Added https:// prefix: 'https://%1'").arg(controlsTrimmed),
+               QStringLiteral("DEBUG: Removed trailing slash: '%1'").arg(controlsCleaned),
+               QStringLiteral("DEBUG: Could not parse URL components, using original formatted URL: '%1'")
+                   .arg(controlsCleaned),
+           };
+
+    QTest::newRow("parsable once white space before the slash is gone")
+        << QStringLiteral("https://api.example.com /") << QStringLiteral("https://api.example.com")
+        << QStringList{
+               QStringLiteral("DEBUG: Original URL: 'https://api.example.com /', after trimming: "
+                              "'https://api.example.com /'"),
+               QStringLiteral("DEBUG: Removed trailing slash: 'https://api.example.com'"),
+               QStringLiteral("DEBUG: URL has valid host: api.example.com"),
+               QStringLiteral("DEBUG: Final cleaned URL: 'https://api.example.com'"),
            };
 
     QTest::newRow("port out of range is unparsable")
@@ -137,6 +189,8 @@ void BaseUrlTest::cleanBaseUrl_printsEachStepAndKeepsSchemeHostPort()
     LogCapture log;
     QCOMPARE(cleanBaseUrl(raw), expected);
     QCOMPARE(log.lines(), lines);
+    // The result is stored by the profile editor and cleaned again before every request: it must not change.
+    QCOMPARE(cleanBaseUrl(expected), expected);
 }
 
 void BaseUrlTest::defaultBaseUrl_isHttpsHostOnly()

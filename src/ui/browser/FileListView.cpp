@@ -35,11 +35,11 @@ int narrowestWidth(SortField field)
 {
     switch (field) {
     case SortField::status:
-        return 84 + cellGap;
+        return 72 + cellGap;
     case SortField::createdAt:
-        return 96 + cellGap;
+        return 84 + cellGap;
     case SortField::size:
-        return 60 + cellGap;
+        return 56 + cellGap;
     case SortField::name:
         break;
     }
