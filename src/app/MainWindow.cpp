@@ -1,11 +1,11 @@
 #include "app/MainWindow.h"
 
-#include "ui/window/ContentView.h"
+#include "ui/window/MainContent.h"
 #include "ui/window/WindowTitleManager.h"
 #include "util/Branding.h"
 
 MainWindow::MainWindow(ViewModel &viewModel, WindowTitleManager &titleManager, QWidget *parent)
-    : QMainWindow(parent), m_content(new ContentView(viewModel, titleManager, this))
+    : QMainWindow(parent), m_content(new MainContent(viewModel, titleManager, this))
 {
     setWindowTitle(Branding::tagline());
     setCentralWidget(m_content);
@@ -15,7 +15,7 @@ MainWindow::MainWindow(ViewModel &viewModel, WindowTitleManager &titleManager, Q
 
 MainWindow::~MainWindow() = default;
 
-ContentView *MainWindow::contentView() const
+MainContent *MainWindow::mainContent() const
 {
     return m_content;
 }

@@ -2,11 +2,11 @@
 
 #include <QMainWindow>
 
-class ContentView;
+class MainContent;
 class ViewModel;
 class WindowTitleManager;
 
-// The application's one main window; its content is the ContentView, its title the tagline.
+// The application's one main window; its content is the MainContent, its title the tagline.
 class MainWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -16,11 +16,11 @@ public:
     MainWindow(ViewModel &viewModel, WindowTitleManager &titleManager, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    ContentView *contentView() const;
+    MainContent *mainContent() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    ContentView *m_content = nullptr;
+    MainContent *m_content = nullptr;
 };

@@ -2,7 +2,7 @@
 // connection test against quenfold-testserver. Alerts are answered through the editor's accessors.
 
 #include "ServiceFixture.h"
-#include "ui/window/LoginView.h"
+#include "ui/window/ProfileEditor.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -33,7 +33,7 @@ void typeInto(QLineEdit *field, const QString &text)
 }
 
 // Closes the alert the way a user does and reports what it said.
-QStringList answerAlert(LoginView &view)
+QStringList answerAlert(ProfileEditor &view)
 {
     QMessageBox *box = view.alert();
     if (!box || !box->isVisible())
@@ -43,16 +43,16 @@ QStringList answerAlert(LoginView &view)
     return said;
 }
 
-std::unique_ptr<LoginView> openEditor(ViewModel &vm, bool creating)
+std::unique_ptr<ProfileEditor> openEditor(ViewModel &vm, bool creating)
 {
-    auto view = std::make_unique<LoginView>(vm, creating);
+    auto view = std::make_unique<ProfileEditor>(vm, creating);
     view->show();
     return view;
 }
 
 } // namespace
 
-class WindowLoginViewTest final : public QObject
+class WindowProfileEditorTest final : public QObject
 {
     Q_OBJECT
 
@@ -79,7 +79,7 @@ private Q_SLOTS:
     void controls_haveAccessibleNamesAndTabOrder();
 };
 
-void WindowLoginViewTest::isValidUrl_judgesWithHttpsInFront_data()
+void WindowProfileEditorTest::isValidUrl_judgesWithHttpsInFront_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
@@ -94,14 +94,14 @@ void WindowLoginViewTest::isValidUrl_judgesWithHttpsInFront_data()
     QTest::newRow("space inside host") << QStringLiteral("exa mple.com") << false;
 }
 
-void WindowLoginViewTest::isValidUrl_judgesWithHttpsInFront()
+void WindowProfileEditorTest::isValidUrl_judgesWithHttpsInFront()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
-    QCOMPARE(LoginView::isValidUrl(text), valid);
+    QCOMPARE(ProfileEditor::isValidUrl(text), valid);
 }
 
-void WindowLoginViewTest::primaryButton_validatesBeforeSaving_data()
+void WindowProfileEditorTest::primaryButton_validatesBeforeSaving_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("key");
@@ -120,7 +120,7 @@ void WindowLoginViewTest::primaryButton_validatesBeforeSaving_data()
                            << QString();
 }
 
-void WindowLoginViewTest::primaryButton_validatesBeforeSaving()
+void WindowProfileEditorTest::primaryButton_validatesBeforeSaving()
 {
     QFETCH(QString, name);
     QFETCH(QString, key);
@@ -151,7 +151,7 @@ void WindowLoginViewTest::primaryButton_validatesBeforeSaving()
     QVERIFY(vm.profiles().isEmpty());
 }
 
-void WindowLoginViewTest::createMode_addsAndSelectsProfile()
+void WindowProfileEditorTest::createMode_addsAndSelectsProfile()
 {
     ServiceFixture fixture(accountSeed());
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
@@ -185,7 +185,7 @@ void WindowLoginViewTest::createMode_addsAndSelectsProfile()
     QCOMPARE(fixture.vm->apiKey(), goodKey);
 }
 
-void WindowLoginViewTest::editMode_updatesSelectedProfile()
+void WindowProfileEditorTest::editMode_updatesSelectedProfile()
 {
     ServiceFixture fixture(accountSeed());
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
@@ -218,7 +218,7 @@ void WindowLoginViewTest::editMode_updatesSelectedProfile()
     QVERIFY(!reselected.isEmpty());
 }
 
-void WindowLoginViewTest::editWithoutSelection_fillsAsNewAndAdds()
+void WindowProfileEditorTest::editWithoutSelection_fillsAsNewAndAdds()
 {
     ServiceFixture fixture(accountSeed());
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
@@ -236,7 +236,7 @@ void WindowLoginViewTest::editWithoutSelection_fillsAsNewAndAdds()
     QCOMPARE(fixture.vm->profiles().last().name, QStringLiteral("Default 2"));
 }
 
-void WindowLoginViewTest::deleteButton_onlyWhenEditingOneOfSeveral_data()
+void WindowProfileEditorTest::deleteButton_onlyWhenEditingOneOfSeveral_data()
 {
     QTest::addColumn<bool>("creating");
     QTest::addColumn<int>("profileCount");
@@ -246,7 +246,7 @@ void WindowLoginViewTest::deleteButton_onlyWhenEditingOneOfSeveral_data()
     QTest::newRow("editing one of two") << false << 2 << true;
 }
 
-void WindowLoginViewTest::deleteButton_onlyWhenEditingOneOfSeveral()
+void WindowProfileEditorTest::deleteButton_onlyWhenEditingOneOfSeveral()
 {
     QFETCH(bool, creating);
     QFETCH(int, profileCount);
@@ -259,7 +259,7 @@ void WindowLoginViewTest::deleteButton_onlyWhenEditingOneOfSeveral()
     QCOMPARE(view->deleteButton()->isVisible(), shown);
 }
 
-void WindowLoginViewTest::deleteConfirmation_cancelKeepsDeleteRemoves()
+void WindowProfileEditorTest::deleteConfirmation_cancelKeepsDeleteRemoves()
 {
     ServiceFixture fixture;
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
@@ -299,7 +299,7 @@ void WindowLoginViewTest::deleteConfirmation_cancelKeepsDeleteRemoves()
     QVERIFY(!view->isVisible());
 }
 
-void WindowLoginViewTest::cancel_restoresSelectedProfilesKeyAndBaseUrl()
+void WindowProfileEditorTest::cancel_restoresSelectedProfilesKeyAndBaseUrl()
 {
     ServiceFixture fixture;
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
@@ -321,7 +321,7 @@ void WindowLoginViewTest::cancel_restoresSelectedProfilesKeyAndBaseUrl()
     }
 }
 
-void WindowLoginViewTest::profileWithoutKey_asksForIt()
+void WindowProfileEditorTest::profileWithoutKey_asksForIt()
 {
     ServiceFixture fixture;
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
@@ -339,14 +339,14 @@ void WindowLoginViewTest::profileWithoutKey_asksForIt()
     QVERIFY(view->testButton()->isEnabled());
 }
 
-void WindowLoginViewTest::secretStoreUnavailable_showsNotice_data()
+void WindowProfileEditorTest::secretStoreUnavailable_showsNotice_data()
 {
     QTest::addColumn<bool>("available");
     QTest::newRow("keys can be saved") << true;
     QTest::newRow("no secret store") << false;
 }
 
-void WindowLoginViewTest::secretStoreUnavailable_showsNotice()
+void WindowProfileEditorTest::secretStoreUnavailable_showsNotice()
 {
     QFETCH(bool, available);
     ProfileTestEnvironment env;
@@ -371,7 +371,7 @@ void WindowLoginViewTest::secretStoreUnavailable_showsNotice()
     QCOMPARE(vm.apiKey(), goodKey);
 }
 
-void WindowLoginViewTest::connectionTest_showsOutcome_data()
+void WindowProfileEditorTest::connectionTest_showsOutcome_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("faultStatus");
@@ -397,7 +397,7 @@ void WindowLoginViewTest::connectionTest_showsOutcome_data()
                                         << QStringLiteral("Server returned status code: 500") << false;
 }
 
-void WindowLoginViewTest::connectionTest_showsOutcome()
+void WindowProfileEditorTest::connectionTest_showsOutcome()
 {
     QFETCH(QString, key);
     QFETCH(int, faultStatus);
@@ -426,7 +426,7 @@ void WindowLoginViewTest::connectionTest_showsOutcome()
     typeInto(view->apiKeyField(), key);
     typeInto(view->baseUrlField(), fixture.server.baseUrlText());
     QVERIFY(view->canTestConnection());
-    QSignalSpy finished(view.get(), &LoginView::connectionTestFinished);
+    QSignalSpy finished(view.get(), &ProfileEditor::connectionTestFinished);
     QTest::mouseClick(view->testButton(), Qt::LeftButton);
     QVERIFY(view->isTestingConnection());
     QVERIFY(!view->testButton()->isEnabled());
@@ -446,7 +446,7 @@ void WindowLoginViewTest::connectionTest_showsOutcome()
     QVERIFY(fixture.vm->profiles().isEmpty());
 }
 
-void WindowLoginViewTest::connectionTest_refusedConnection()
+void WindowProfileEditorTest::connectionTest_refusedConnection()
 {
     ProfileTestEnvironment env;
     ViewModel vm(env.config());
@@ -459,7 +459,7 @@ void WindowLoginViewTest::connectionTest_refusedConnection()
     auto view = openEditor(vm, true);
     typeInto(view->apiKeyField(), goodKey);
     typeInto(view->baseUrlField(), QStringLiteral("http://127.0.0.1:") + QString::number(port));
-    QSignalSpy finished(view.get(), &LoginView::connectionTestFinished);
+    QSignalSpy finished(view.get(), &ProfileEditor::connectionTestFinished);
     QTest::mouseClick(view->testButton(), Qt::LeftButton);
     QVERIFY(finished.wait(10000));
     QVERIFY(!view->connectionTestPassed());
@@ -469,7 +469,7 @@ void WindowLoginViewTest::connectionTest_refusedConnection()
     QVERIFY(said.value(1).size() > QStringLiteral("Failed to connect: ").size());
 }
 
-void WindowLoginViewTest::controls_haveAccessibleNamesAndTabOrder()
+void WindowProfileEditorTest::controls_haveAccessibleNamesAndTabOrder()
 {
     ServiceFixture fixture;
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
@@ -503,5 +503,5 @@ void WindowLoginViewTest::controls_haveAccessibleNamesAndTabOrder()
     }
 }
 
-QTEST_MAIN(WindowLoginViewTest)
-#include "window_loginview.moc"
+QTEST_MAIN(WindowProfileEditorTest)
+#include "window_profileeditor.moc"

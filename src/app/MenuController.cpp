@@ -1,4 +1,4 @@
-#include "app/VestrovaAppDelegate.h"
+#include "app/MenuController.h"
 
 #include "app/AboutWindow.h"
 #include "util/Branding.h"
@@ -22,54 +22,59 @@ constexpr auto actionProperty = "quenfoldMenuAction";
 
 } // namespace
 
-VestrovaAppDelegate::VestrovaAppDelegate(QObject *parent)
+MenuController::MenuController(QObject *parent)
     : QObject(parent), m_urlOpener([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {}
 
-VestrovaAppDelegate::~VestrovaAppDelegate()
+MenuController::~MenuController()
 {
     delete m_aboutWindow.data();
 }
 
-QString VestrovaAppDelegate::contactPageAddress()
+QString MenuController::contactPageAddress()
 {
     return QStringLiteral("https://vestrova.app/contact-us");
 }
 
-QString VestrovaAppDelegate::websiteAddress()
+QString MenuController::websiteAddress()
 {
     return QStringLiteral("https://vestrova.app/?utm_source=macos_app");
 }
 
-void VestrovaAppDelegate::bindMenuItem(QAction *item, QObject *target, const QByteArray &action)
+void MenuController::bindMenuItem(QAction *item, QObject *target, const QByteArray &action)
 {
     item->setProperty(targetProperty, QVariant::fromValue(target));
     item->setProperty(actionProperty, action);
 }
 
-QObject *VestrovaAppDelegate::menuItemTarget(const QAction *item)
+QObject *MenuController::menuItemTarget(const QAction *item)
 {
     return item->property(targetProperty).value<QObject *>();
 }
 
-QByteArray VestrovaAppDelegate::menuItemAction(const QAction *item)
+QByteArray MenuController::menuItemAction(const QAction *item)
 {
     return item->property(actionProperty).toByteArray();
 }
 
-QString VestrovaAppDelegate::describeTarget(const QAction *item)
+QString MenuController::describeTarget(const QAction *item)
 {
     const QObject *target = menuItemTarget(item);
-    return target ? QString::fromLatin1(target->metaObject()->className()) : QStringLiteral("nil");
+    if (!target)
+        return QStringLiteral("nil");
+    // The log names the menus' own target as it always has, whatever the class is called now.
+    if (qobject_cast<const MenuController *>(target))
+        return QStringLiteral("VestrovaAppDelegate");
+    return QString::fromLatin1(target->metaObject()->className());
 }
 
-QString VestrovaAppDelegate::describeAction(const QAction *item)
+QString MenuController::describeAction(const QAction *item)
 {
     const QByteArray action = menuItemAction(item);
     return action.isEmpty() ? QStringLiteral("nil") : QString::fromLatin1(action);
 }
 
-void VestrovaAppDelegate::perform(QAction *item)
+void MenuController::perform(QAction *item)
 {
     QObject *target = menuItemTarget(item);
     const QByteArray action = menuItemAction(item);
@@ -87,7 +92,7 @@ void VestrovaAppDelegate::perform(QAction *item)
     }
 }
 
-QMenu *VestrovaAppDelegate::applicationMenu(QMainWindow *window)
+QMenu *MenuController::applicationMenu(QMainWindow *window)
 {
     if (!window || !window->menuBar())
         return nullptr;
@@ -95,7 +100,7 @@ QMenu *VestrovaAppDelegate::applicationMenu(QMainWindow *window)
     return items.isEmpty() ? nullptr : items.first()->menu();
 }
 
-void VestrovaAppDelegate::installMenus(QMainWindow *window)
+void MenuController::installMenus(QMainWindow *window)
 {
     logLine(QStringLiteral("DEBUG: ApplicationDidFinishLaunching called"));
     m_window = window;
@@ -167,7 +172,7 @@ void VestrovaAppDelegate::installMenus(QMainWindow *window)
     connect(help, &QAction::triggered, this, [this, help] { perform(help); });
 }
 
-void VestrovaAppDelegate::showAbout()
+void MenuController::showAbout()
 {
     logLine(QStringLiteral("DEBUG: Custom showAbout method called!"));
     if (m_aboutWindow) {
@@ -180,8 +185,8 @@ void VestrovaAppDelegate::showAbout()
     auto *about = new AboutWindow();
     logLine(QStringLiteral("DEBUG: Created about window with title: ") + about->windowTitle());
     logLine(QStringLiteral("DEBUG: Version string created: '") + about->versionLabel()->text() + QLatin1Char('\''));
-    connect(about, &AboutWindow::linkActivated, this, &VestrovaAppDelegate::openWebsite);
-    connect(about, &AboutWindow::closeRequested, this, &VestrovaAppDelegate::closeAboutWindow);
+    connect(about, &AboutWindow::linkActivated, this, &MenuController::openWebsite);
+    connect(about, &AboutWindow::closeRequested, this, &MenuController::closeAboutWindow);
 
     QScreen *screen = m_window ? m_window->screen() : QGuiApplication::primaryScreen();
     if (screen) {
@@ -196,7 +201,7 @@ void VestrovaAppDelegate::showAbout()
     about->closeButton()->setFocus();
 }
 
-void VestrovaAppDelegate::closeAboutWindow()
+void MenuController::closeAboutWindow()
 {
     if (!m_aboutWindow)
         return;
@@ -205,17 +210,17 @@ void VestrovaAppDelegate::closeAboutWindow()
     m_aboutWindow = nullptr;
 }
 
-void VestrovaAppDelegate::openHelpAndFeedback()
+void MenuController::openHelpAndFeedback()
 {
     openLink(contactPageAddress());
 }
 
-void VestrovaAppDelegate::openWebsite()
+void MenuController::openWebsite()
 {
     openLink(websiteAddress());
 }
 
-void VestrovaAppDelegate::openLink(const QString &address)
+void MenuController::openLink(const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
@@ -223,12 +228,12 @@ void VestrovaAppDelegate::openLink(const QString &address)
     m_urlOpener(url);
 }
 
-AboutWindow *VestrovaAppDelegate::aboutWindow() const
+AboutWindow *MenuController::aboutWindow() const
 {
     return m_aboutWindow;
 }
 
-void VestrovaAppDelegate::setUrlOpener(UrlOpener opener)
+void MenuController::setUrlOpener(UrlOpener opener)
 {
     m_urlOpener = std::move(opener);
 }

@@ -5,8 +5,8 @@
 
 class ColumnFileView;
 class LoadingOverlay;
-class LoginSheetState;
-class LoginView;
+class ProfileEditorState;
+class ProfileEditor;
 class ProfileSidebarView;
 class QLabel;
 class QSplitter;
@@ -16,18 +16,18 @@ class WindowTitleManager;
 
 // The main window's content: the profile sidebar beside a detail pane that shows the account's files,
 // a store's files or the empty state. Presents the profile editor.
-class ContentView final : public QWidget
+class MainContent final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ContentView)
+    Q_DISABLE_COPY_MOVE(MainContent)
 
 public:
     enum class Detail { ProfileFiles, Empty, StoreFiles };
 
-    ContentView(ViewModel &viewModel, WindowTitleManager &titleManager, QWidget *parent = nullptr);
-    ~ContentView() override;
+    MainContent(ViewModel &viewModel, WindowTitleManager &titleManager, QWidget *parent = nullptr);
+    ~MainContent() override;
 
-    LoginSheetState &sheetState() const;
+    ProfileEditorState &sheetState() const;
     ProfileSidebarView *sidebar() const;
     Detail detail() const;
     // The title above the detail pane ("Profile Files" or the store's name); empty for the empty state.
@@ -36,15 +36,15 @@ public:
     ColumnFileView *fileView() const;
     LoadingOverlay *profileFilesOverlay() const;
     // The open profile editor, while one is shown.
-    LoginView *loginView() const;
+    ProfileEditor *profileEditor() const;
 
 private:
     void updateDetail();
-    void openLoginSheet();
+    void openProfileEditor();
 
     ViewModel &m_viewModel;
     WindowTitleManager &m_titleManager;
-    LoginSheetState *m_sheet = nullptr;
+    ProfileEditorState *m_sheet = nullptr;
     QSplitter *m_split = nullptr;
     ProfileSidebarView *m_sidebar = nullptr;
     QStackedWidget *m_detail = nullptr;
@@ -56,5 +56,5 @@ private:
     Detail m_currentDetail = Detail::Empty;
     bool m_detailShown = false;
     QString m_shownStoreId;
-    QPointer<LoginView> m_loginView;
+    QPointer<ProfileEditor> m_profileEditor;
 };

@@ -1,11 +1,11 @@
-#include "ui/window/ContentView.h"
+#include "ui/window/MainContent.h"
 
 #include "ui/browser/ColumnFileView.h"
 #include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
 #include "ui/window/LoadingOverlay.h"
-#include "ui/window/LoginSheetState.h"
-#include "ui/window/LoginView.h"
+#include "ui/window/ProfileEditor.h"
+#include "ui/window/ProfileEditorState.h"
 #include "ui/window/ProfileSidebarView.h"
 #include "ui/window/WindowTitleManager.h"
 #include "viewmodel/ViewModel.h"
@@ -32,8 +32,8 @@ QLabel *coloredLabel(const QString &text, const QFont &font, const QColor &color
 
 } // namespace
 
-ContentView::ContentView(ViewModel &viewModel, WindowTitleManager &titleManager, QWidget *parent)
-    : QWidget(parent), m_viewModel(viewModel), m_titleManager(titleManager), m_sheet(new LoginSheetState(this))
+MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager, QWidget *parent)
+    : QWidget(parent), m_viewModel(viewModel), m_titleManager(titleManager), m_sheet(new ProfileEditorState(this))
 {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, WindowStyle::windowColor());
@@ -89,19 +89,19 @@ ContentView::ContentView(ViewModel &viewModel, WindowTitleManager &titleManager,
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({260, 840});
 
-    connect(&m_viewModel, &ViewModel::isProfileFilesSelectedChanged, this, &ContentView::updateDetail);
-    connect(&m_viewModel, &ViewModel::selectedVectorStoreChanged, this, &ContentView::updateDetail);
-    connect(&m_viewModel, &ViewModel::isLoadingProfileFilesChanged, this, &ContentView::updateDetail);
-    connect(m_sheet, &LoginSheetState::showingLoginSheetChanged, this, [this] {
+    connect(&m_viewModel, &ViewModel::isProfileFilesSelectedChanged, this, &MainContent::updateDetail);
+    connect(&m_viewModel, &ViewModel::selectedVectorStoreChanged, this, &MainContent::updateDetail);
+    connect(&m_viewModel, &ViewModel::isLoadingProfileFilesChanged, this, &MainContent::updateDetail);
+    connect(m_sheet, &ProfileEditorState::showingLoginSheetChanged, this, [this] {
         if (m_sheet->showingLoginSheet())
-            openLoginSheet();
+            openProfileEditor();
     });
     updateDetail();
 }
 
-ContentView::~ContentView() = default;
+MainContent::~MainContent() = default;
 
-void ContentView::updateDetail()
+void MainContent::updateDetail()
 {
     Detail detail = Detail::StoreFiles;
     if (m_viewModel.isProfileFilesSelected())
@@ -138,46 +138,46 @@ void ContentView::updateDetail()
         m_titleManager.updateTitle();
 }
 
-void ContentView::openLoginSheet()
+void MainContent::openProfileEditor()
 {
-    if (m_loginView)
+    if (m_profileEditor)
         return;
-    auto *sheet = new LoginView(m_viewModel, m_sheet->isCreatingNewProfile(), this);
+    auto *sheet = new ProfileEditor(m_viewModel, m_sheet->isCreatingNewProfile(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { m_sheet->dismissed(); });
-    m_loginView = sheet;
+    m_profileEditor = sheet;
     sheet->open();
 }
 
-LoginSheetState &ContentView::sheetState() const
+ProfileEditorState &MainContent::sheetState() const
 {
     return *m_sheet;
 }
-ProfileSidebarView *ContentView::sidebar() const
+ProfileSidebarView *MainContent::sidebar() const
 {
     return m_sidebar;
 }
-ContentView::Detail ContentView::detail() const
+MainContent::Detail MainContent::detail() const
 {
     return m_currentDetail;
 }
-QString ContentView::paneTitle() const
+QString MainContent::paneTitle() const
 {
     return m_paneTitle->text();
 }
-QWidget *ContentView::emptyState() const
+QWidget *MainContent::emptyState() const
 {
     return m_empty;
 }
-ColumnFileView *ContentView::fileView() const
+ColumnFileView *MainContent::fileView() const
 {
     return m_fileView;
 }
-LoadingOverlay *ContentView::profileFilesOverlay() const
+LoadingOverlay *MainContent::profileFilesOverlay() const
 {
     return m_profileFilesOverlay;
 }
-LoginView *ContentView::loginView() const
+ProfileEditor *MainContent::profileEditor() const
 {
-    return m_loginView;
+    return m_profileEditor;
 }

@@ -5,15 +5,15 @@
 class QWidget;
 
 // Puts the tagline back on the main window whenever an event of the window could have changed it.
-class VestrovaWindowDelegate final : public QObject
+class MainWindowWatcher final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(VestrovaWindowDelegate)
+    Q_DISABLE_COPY_MOVE(MainWindowWatcher)
 
 public:
     // Watches `window` for as long as both live.
-    explicit VestrovaWindowDelegate(QWidget *window);
-    ~VestrovaWindowDelegate() override;
+    explicit MainWindowWatcher(QWidget *window);
+    ~MainWindowWatcher() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,4 +1,4 @@
-#include "ui/window/LoginView.h"
+#include "ui/window/ProfileEditor.h"
 
 #include "api/HttpClient.h"
 #include "api/StandardRequest.h"
@@ -46,7 +46,7 @@ QString trimmed(const QString &text)
 
 } // namespace
 
-LoginView::LoginView(ViewModel &viewModel, bool isCreatingNewProfile, QWidget *parent)
+ProfileEditor::ProfileEditor(ViewModel &viewModel, bool isCreatingNewProfile, QWidget *parent)
     : QDialog(parent), m_viewModel(viewModel), m_isCreatingNewProfile(isCreatingNewProfile)
 {
     setWindowModality(Qt::WindowModal);
@@ -65,15 +65,15 @@ LoginView::LoginView(ViewModel &viewModel, bool isCreatingNewProfile, QWidget *p
         updateTestButton();
         updateNotice();
     });
-    connect(&m_viewModel, &ViewModel::profilesChanged, this, &LoginView::updateDeleteButton);
+    connect(&m_viewModel, &ViewModel::profilesChanged, this, &ProfileEditor::updateDeleteButton);
     updateTestButton();
     updateDeleteButton();
     updateNotice();
 }
 
-LoginView::~LoginView() = default;
+ProfileEditor::~ProfileEditor() = default;
 
-void LoginView::buildLayout()
+void ProfileEditor::buildLayout()
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -195,14 +195,14 @@ void LoginView::buildLayout()
     setTabOrder(m_cancel, m_primary);
 
     connect(m_key, &QLineEdit::textEdited, this, [this](const QString &text) { m_viewModel.setApiKey(text); });
-    connect(m_baseUrl, &QLineEdit::textChanged, this, &LoginView::updateTestButton);
-    connect(m_test, &QPushButton::clicked, this, &LoginView::testConnection);
-    connect(m_delete, &QPushButton::clicked, this, &LoginView::askDeleteConfirmation);
-    connect(m_cancel, &QPushButton::clicked, this, &LoginView::reject);
-    connect(m_primary, &QPushButton::clicked, this, &LoginView::onPrimary);
+    connect(m_baseUrl, &QLineEdit::textChanged, this, &ProfileEditor::updateTestButton);
+    connect(m_test, &QPushButton::clicked, this, &ProfileEditor::testConnection);
+    connect(m_delete, &QPushButton::clicked, this, &ProfileEditor::askDeleteConfirmation);
+    connect(m_cancel, &QPushButton::clicked, this, &ProfileEditor::reject);
+    connect(m_primary, &QPushButton::clicked, this, &ProfileEditor::onPrimary);
 }
 
-void LoginView::showEvent(QShowEvent *event)
+void ProfileEditor::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (m_appeared)
@@ -217,7 +217,7 @@ void LoginView::showEvent(QShowEvent *event)
         m_name->setFocus();
 }
 
-void LoginView::setupInitialValues()
+void ProfileEditor::setupInitialValues()
 {
     logLine(QStringLiteral("DEBUG: Setting up initial values with isCreatingNewProfile = ") +
             boolText(m_isCreatingNewProfile));
@@ -259,12 +259,12 @@ void LoginView::setupInitialValues()
     updateNotice();
 }
 
-bool LoginView::canTestConnection() const
+bool ProfileEditor::canTestConnection() const
 {
     return !m_viewModel.apiKey().isEmpty() && isValidUrl(m_baseUrl->text());
 }
 
-bool LoginView::isValidUrl(const QString &text)
+bool ProfileEditor::isValidUrl(const QString &text)
 {
     if (text.isEmpty())
         return true;
@@ -278,7 +278,7 @@ bool LoginView::isValidUrl(const QString &text)
     return url.isValid() && !url.host().isEmpty();
 }
 
-bool LoginView::validateInputs()
+bool ProfileEditor::validateInputs()
 {
     QString message;
     if (m_name->text().isEmpty())
@@ -293,7 +293,7 @@ bool LoginView::validateInputs()
     return false;
 }
 
-void LoginView::saveProfile()
+void ProfileEditor::saveProfile()
 {
     QString name = trimmed(m_name->text());
     if (name.isEmpty())
@@ -314,7 +314,7 @@ void LoginView::saveProfile()
     accept();
 }
 
-void LoginView::deleteCurrentProfile()
+void ProfileEditor::deleteCurrentProfile()
 {
     const std::optional<QUuid> selected = m_viewModel.selectedProfileId();
     if (m_isCreatingNewProfile || !selected)
@@ -323,7 +323,7 @@ void LoginView::deleteCurrentProfile()
     accept();
 }
 
-void LoginView::testConnection()
+void ProfileEditor::testConnection()
 {
     m_isTestingConnection = true;
     m_connectionTestPassed = false;
@@ -342,7 +342,7 @@ void LoginView::testConnection()
                                   [this](const HttpResponse &response) { onTestResponse(response); });
 }
 
-void LoginView::onTestResponse(const HttpResponse &response)
+void ProfileEditor::onTestResponse(const HttpResponse &response)
 {
     m_isTestingConnection = false;
     if (response.hasTransportError() || !response.statusCode) {
@@ -389,7 +389,7 @@ void LoginView::onTestResponse(const HttpResponse &response)
     Q_EMIT connectionTestFinished();
 }
 
-void LoginView::showAlert(const QString &title, const QString &message)
+void ProfileEditor::showAlert(const QString &title, const QString &message)
 {
     m_alertTitle = title;
     m_alertMessage = message;
@@ -408,7 +408,7 @@ void LoginView::showAlert(const QString &title, const QString &message)
     box->open();
 }
 
-void LoginView::askDeleteConfirmation()
+void ProfileEditor::askDeleteConfirmation()
 {
     m_showingDeleteConfirmation = true;
     delete m_confirmation.data();
@@ -428,25 +428,25 @@ void LoginView::askDeleteConfirmation()
     box->setEscapeButton(cancel);
     box->setAccessibleName(QStringLiteral("Delete Profile"));
     connect(box, &QMessageBox::finished, this, [this] { m_showingDeleteConfirmation = false; });
-    connect(remove, &QPushButton::clicked, this, &LoginView::deleteCurrentProfile);
+    connect(remove, &QPushButton::clicked, this, &ProfileEditor::deleteCurrentProfile);
     m_confirmation = box;
     box->open();
 }
 
-void LoginView::onPrimary()
+void ProfileEditor::onPrimary()
 {
     if (validateInputs())
         saveProfile();
 }
 
-void LoginView::done(int result)
+void ProfileEditor::done(int result)
 {
     if (!m_saved)
         restoreKeyBuffer();
     QDialog::done(result);
 }
 
-void LoginView::restoreKeyBuffer()
+void ProfileEditor::restoreKeyBuffer()
 {
     QString key;
     QString baseUrl;
@@ -463,19 +463,19 @@ void LoginView::restoreKeyBuffer()
     m_viewModel.setBaseUrl(baseUrl);
 }
 
-void LoginView::updateTestButton()
+void ProfileEditor::updateTestButton()
 {
     m_test->setEnabled(!m_isTestingConnection && canTestConnection());
     m_testSpinner->setVisible(m_isTestingConnection);
     m_testMark->setVisible(!m_isTestingConnection && m_connectionTestPassed);
 }
 
-void LoginView::updateDeleteButton()
+void ProfileEditor::updateDeleteButton()
 {
     m_delete->setVisible(!m_isCreatingNewProfile && m_viewModel.profiles().size() >= 2);
 }
 
-void LoginView::updateNotice()
+void ProfileEditor::updateNotice()
 {
     QStringList lines;
     if (!m_viewModel.isSecretStoreAvailable())
@@ -487,83 +487,83 @@ void LoginView::updateNotice()
     m_notice->setVisible(!lines.isEmpty());
 }
 
-bool LoginView::isCreatingNewProfile() const
+bool ProfileEditor::isCreatingNewProfile() const
 {
     return m_isCreatingNewProfile;
 }
-bool LoginView::showingAlert() const
+bool ProfileEditor::showingAlert() const
 {
     return m_showingAlert;
 }
-const QString &LoginView::alertTitle() const
+const QString &ProfileEditor::alertTitle() const
 {
     return m_alertTitle;
 }
-const QString &LoginView::alertMessage() const
+const QString &ProfileEditor::alertMessage() const
 {
     return m_alertMessage;
 }
-bool LoginView::isTestingConnection() const
+bool ProfileEditor::isTestingConnection() const
 {
     return m_isTestingConnection;
 }
-bool LoginView::connectionTestPassed() const
+bool ProfileEditor::connectionTestPassed() const
 {
     return m_connectionTestPassed;
 }
-bool LoginView::showingDeleteConfirmation() const
+bool ProfileEditor::showingDeleteConfirmation() const
 {
     return m_showingDeleteConfirmation;
 }
-QString LoginView::profileName() const
+QString ProfileEditor::profileName() const
 {
     return m_name->text();
 }
-QString LoginView::inputBaseUrl() const
+QString ProfileEditor::inputBaseUrl() const
 {
     return m_baseUrl->text();
 }
-QLineEdit *LoginView::profileNameField() const
+QLineEdit *ProfileEditor::profileNameField() const
 {
     return m_name;
 }
-QLineEdit *LoginView::apiKeyField() const
+QLineEdit *ProfileEditor::apiKeyField() const
 {
     return m_key;
 }
-QLineEdit *LoginView::baseUrlField() const
+QLineEdit *ProfileEditor::baseUrlField() const
 {
     return m_baseUrl;
 }
-QPushButton *LoginView::testButton() const
+QPushButton *ProfileEditor::testButton() const
 {
     return m_test;
 }
-QPushButton *LoginView::deleteButton() const
+QPushButton *ProfileEditor::deleteButton() const
 {
     return m_delete;
 }
-QPushButton *LoginView::cancelButton() const
+QPushButton *ProfileEditor::cancelButton() const
 {
     return m_cancel;
 }
-QPushButton *LoginView::primaryButton() const
+QPushButton *ProfileEditor::primaryButton() const
 {
     return m_primary;
 }
-QLabel *LoginView::titleLabel() const
+QLabel *ProfileEditor::titleLabel() const
 {
     return m_title;
 }
-QLabel *LoginView::noticeLabel() const
+QLabel *ProfileEditor::noticeLabel() const
 {
     return m_notice;
 }
-QMessageBox *LoginView::alert() const
+QMessageBox *ProfileEditor::alert() const
 {
     return m_alert;
 }
-QMessageBox *LoginView::deleteConfirmation() const
+QMessageBox *ProfileEditor::deleteConfirmation() const
 {
     return m_confirmation;
 }

@@ -13,17 +13,17 @@ struct HttpResponse;
 
 // The profile editor: creates a profile, or edits, tests and deletes the selected one. A window-modal
 // sheet opened with open(). The key is edited directly in the view model's `apiKey`.
-class LoginView final : public QDialog
+class ProfileEditor final : public QDialog
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(LoginView)
+    Q_DISABLE_COPY_MOVE(ProfileEditor)
 
 public:
     static constexpr int sheetWidth = 450;
     static constexpr int sheetHeight = 520;
 
-    LoginView(ViewModel &viewModel, bool isCreatingNewProfile, QWidget *parent = nullptr);
-    ~LoginView() override;
+    ProfileEditor(ViewModel &viewModel, bool isCreatingNewProfile, QWidget *parent = nullptr);
+    ~ProfileEditor() override;
 
     void setupInitialValues();
     bool canTestConnection() const;

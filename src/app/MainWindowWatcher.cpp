@@ -1,18 +1,18 @@
-#include "app/VestrovaWindowDelegate.h"
+#include "app/MainWindowWatcher.h"
 
 #include "util/Branding.h"
 
 #include <QEvent>
 #include <QWidget>
 
-VestrovaWindowDelegate::VestrovaWindowDelegate(QWidget *window) : QObject(window)
+MainWindowWatcher::MainWindowWatcher(QWidget *window) : QObject(window)
 {
     window->installEventFilter(this);
 }
 
-VestrovaWindowDelegate::~VestrovaWindowDelegate() = default;
+MainWindowWatcher::~MainWindowWatcher() = default;
 
-bool VestrovaWindowDelegate::eventFilter(QObject *watched, QEvent *event)
+bool MainWindowWatcher::eventFilter(QObject *watched, QEvent *event)
 {
     auto *window = qobject_cast<QWidget *>(watched);
     if (!window || !window->isWindow())

@@ -3,10 +3,10 @@
 
 #include "ServiceFixture.h"
 #include "ui/browser/ColumnFileView.h"
-#include "ui/window/ContentView.h"
 #include "ui/window/LoadingOverlay.h"
-#include "ui/window/LoginSheetState.h"
-#include "ui/window/LoginView.h"
+#include "ui/window/MainContent.h"
+#include "ui/window/ProfileEditor.h"
+#include "ui/window/ProfileEditorState.h"
 #include "ui/window/ProfileMenuButton.h"
 #include "ui/window/ProfileSidebarView.h"
 #include "ui/window/WindowTitleManager.h"
@@ -37,7 +37,7 @@ VectorStore storeOf(const ApiProfile &profile, const QString &id, const QString 
 
 } // namespace
 
-class WindowContentViewTest final : public QObject
+class WindowMainContentTest final : public QObject
 {
     Q_OBJECT
 
@@ -52,22 +52,22 @@ private Q_SLOTS:
     void editorClosing_refreshesSidebarName();
 };
 
-void WindowContentViewTest::detailPane_chosenInOrder_data()
+void WindowMainContentTest::detailPane_chosenInOrder_data()
 {
     QTest::addColumn<bool>("profileFiles");
     QTest::addColumn<bool>("store");
     QTest::addColumn<int>("detail");
     QTest::addColumn<QString>("title");
-    QTest::newRow("nothing selected") << false << false << int(ContentView::Detail::Empty) << QString();
-    QTest::newRow("a store") << false << true << int(ContentView::Detail::StoreFiles) << QStringLiteral("Docs");
-    QTest::newRow("account files") << true << false << int(ContentView::Detail::ProfileFiles)
+    QTest::newRow("nothing selected") << false << false << int(MainContent::Detail::Empty) << QString();
+    QTest::newRow("a store") << false << true << int(MainContent::Detail::StoreFiles) << QStringLiteral("Docs");
+    QTest::newRow("account files") << true << false << int(MainContent::Detail::ProfileFiles)
                                    << QStringLiteral("Profile Files");
     // The account's files win over a store still held.
     QTest::newRow("account files and a store")
-        << true << true << int(ContentView::Detail::ProfileFiles) << QStringLiteral("Profile Files");
+        << true << true << int(MainContent::Detail::ProfileFiles) << QStringLiteral("Profile Files");
 }
 
-void WindowContentViewTest::detailPane_chosenInOrder()
+void WindowMainContentTest::detailPane_chosenInOrder()
 {
     QFETCH(bool, profileFiles);
     QFETCH(bool, store);
@@ -77,7 +77,7 @@ void WindowContentViewTest::detailPane_chosenInOrder()
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), key);
     fixture.select(profile);
-    ContentView view(*fixture.vm, WindowTitleManager::instance());
+    MainContent view(*fixture.vm, WindowTitleManager::instance());
     view.resize(1000, 600);
     view.show();
 
@@ -86,17 +86,17 @@ void WindowContentViewTest::detailPane_chosenInOrder()
     fixture.vm->setIsProfileFilesSelected(profileFiles);
     QCOMPARE(int(view.detail()), detail);
     QCOMPARE(view.paneTitle(), title);
-    QCOMPARE(view.emptyState()->isVisible(), detail == int(ContentView::Detail::Empty));
-    QCOMPARE(view.fileView()->isVisible(), detail != int(ContentView::Detail::Empty));
+    QCOMPARE(view.emptyState()->isVisible(), detail == int(MainContent::Detail::Empty));
+    QCOMPARE(view.fileView()->isVisible(), detail != int(MainContent::Detail::Empty));
 }
 
-void WindowContentViewTest::profileFilesOverlay_onlyWhileLoadingAccountFiles()
+void WindowMainContentTest::profileFilesOverlay_onlyWhileLoadingAccountFiles()
 {
     ServiceFixture fixture;
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), key);
     fixture.select(profile);
-    ContentView view(*fixture.vm, WindowTitleManager::instance());
+    MainContent view(*fixture.vm, WindowTitleManager::instance());
     view.resize(1000, 600);
     view.show();
 
@@ -111,7 +111,7 @@ void WindowContentViewTest::profileFilesOverlay_onlyWhileLoadingAccountFiles()
     QVERIFY(!view.profileFilesOverlay()->isVisible());
 }
 
-void WindowContentViewTest::detailChanges_reapplyTagline()
+void WindowMainContentTest::detailChanges_reapplyTagline()
 {
     ServiceFixture fixture;
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
@@ -119,7 +119,7 @@ void WindowContentViewTest::detailChanges_reapplyTagline()
     fixture.select(profile);
     QWidget window;
     WindowTitleManager::instance().setWindow(&window);
-    ContentView view(*fixture.vm, WindowTitleManager::instance(), &window);
+    MainContent view(*fixture.vm, WindowTitleManager::instance(), &window);
     QSignalSpy applied(&WindowTitleManager::instance(), &WindowTitleManager::currentTitleChanged);
 
     window.setWindowTitle(QStringLiteral("changed"));
@@ -134,20 +134,20 @@ void WindowContentViewTest::detailChanges_reapplyTagline()
     QCOMPARE(applied.size(), 3);
     fixture.vm->setSelectedVectorStore(std::nullopt);
     fixture.vm->setIsProfileFilesSelected(false);
-    QCOMPARE(view.detail(), ContentView::Detail::Empty);
+    QCOMPARE(view.detail(), MainContent::Detail::Empty);
     QCOMPARE(applied.size(), 4);
     QCOMPARE(window.windowTitle(), Branding::tagline());
     WindowTitleManager::instance().setWindow(nullptr);
 }
 
-void WindowContentViewTest::editorSheet_opensInRequestedModeAndCountsDismissals()
+void WindowMainContentTest::editorSheet_opensInRequestedModeAndCountsDismissals()
 {
     ServiceFixture fixture;
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     fixture.select(fixture.addProfile(QStringLiteral("Work"), key));
-    ContentView view(*fixture.vm, WindowTitleManager::instance());
+    MainContent view(*fixture.vm, WindowTitleManager::instance());
     view.show();
-    LoginSheetState &sheet = view.sheetState();
+    ProfileEditorState &sheet = view.sheetState();
 
     // "Add Profile" from the menu opens a new-profile editor.
     for (QAction *action : view.sidebar()->profileMenu()->actions()) {
@@ -155,39 +155,39 @@ void WindowContentViewTest::editorSheet_opensInRequestedModeAndCountsDismissals(
             action->trigger();
     }
     QVERIFY(sheet.showingLoginSheet());
-    QVERIFY(view.loginView());
-    QVERIFY(view.loginView()->isCreatingNewProfile());
-    QCOMPARE(view.loginView()->windowModality(), Qt::WindowModal);
-    QTRY_VERIFY(view.loginView()->isVisible());
+    QVERIFY(view.profileEditor());
+    QVERIFY(view.profileEditor()->isCreatingNewProfile());
+    QCOMPARE(view.profileEditor()->windowModality(), Qt::WindowModal);
+    QTRY_VERIFY(view.profileEditor()->isVisible());
 
     // Escape closes it: the dismiss step counts and returns to edit mode.
-    QTest::keyClick(view.loginView(), Qt::Key_Escape);
+    QTest::keyClick(view.profileEditor(), Qt::Key_Escape);
     QVERIFY(!sheet.showingLoginSheet());
     QCOMPARE(sheet.sheetDismissCount(), 1);
     QVERIFY(!sheet.isCreatingNewProfile());
-    QTRY_VERIFY(!view.loginView());
+    QTRY_VERIFY(!view.profileEditor());
 
     // The gear opens the editor on the selected profile.
     QTest::mouseClick(view.sidebar()->editButton(), Qt::LeftButton);
-    QVERIFY(view.loginView());
-    QVERIFY(!view.loginView()->isCreatingNewProfile());
-    QCOMPARE(view.loginView()->profileName(), QStringLiteral("Work"));
-    view.loginView()->cancelButton()->click();
+    QVERIFY(view.profileEditor());
+    QVERIFY(!view.profileEditor()->isCreatingNewProfile());
+    QCOMPARE(view.profileEditor()->profileName(), QStringLiteral("Work"));
+    view.profileEditor()->cancelButton()->click();
     QCOMPARE(sheet.sheetDismissCount(), 2);
 }
 
-void WindowContentViewTest::editorClosing_refreshesSidebarName()
+void WindowMainContentTest::editorClosing_refreshesSidebarName()
 {
     ServiceFixture fixture;
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), key);
     fixture.select(profile);
-    ContentView view(*fixture.vm, WindowTitleManager::instance());
+    MainContent view(*fixture.vm, WindowTitleManager::instance());
     view.show();
     QCOMPARE(view.sidebar()->selectedProfile(), QStringLiteral("Work"));
 
     QTest::mouseClick(view.sidebar()->editButton(), Qt::LeftButton);
-    LoginView *editor = view.loginView();
+    ProfileEditor *editor = view.profileEditor();
     QVERIFY(editor);
     editor->profileNameField()->setText(QStringLiteral("Renamed"));
     editor->primaryButton()->click();
@@ -196,5 +196,5 @@ void WindowContentViewTest::editorClosing_refreshesSidebarName()
     QCOMPARE(view.sidebar()->profileMenuButton()->displayedText(), QStringLiteral("Renamed"));
 }
 
-QTEST_MAIN(WindowContentViewTest)
-#include "window_contentview.moc"
+QTEST_MAIN(WindowMainContentTest)
+#include "window_maincontent.moc"

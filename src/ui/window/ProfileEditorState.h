@@ -2,20 +2,20 @@
 
 #include <QObject>
 
-// The main window's state of the profile editor sheet, shared by the content view that presents it
+// The main window's state of the profile editor sheet, shared by the main content that presents it
 // and the sidebar that asks for it.
-class LoginSheetState final : public QObject
+class ProfileEditorState final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(LoginSheetState)
+    Q_DISABLE_COPY_MOVE(ProfileEditorState)
     Q_PROPERTY(bool showingLoginSheet READ showingLoginSheet WRITE setShowingLoginSheet NOTIFY showingLoginSheetChanged)
     Q_PROPERTY(bool isCreatingNewProfile READ isCreatingNewProfile WRITE setIsCreatingNewProfile NOTIFY
                    isCreatingNewProfileChanged)
     Q_PROPERTY(int sheetDismissCount READ sheetDismissCount NOTIFY sheetDismissCountChanged)
 
 public:
-    explicit LoginSheetState(QObject *parent = nullptr);
-    ~LoginSheetState() override;
+    explicit ProfileEditorState(QObject *parent = nullptr);
+    ~ProfileEditorState() override;
 
     bool showingLoginSheet() const;
     void setShowingLoginSheet(bool value);

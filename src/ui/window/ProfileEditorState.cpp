@@ -1,15 +1,15 @@
-#include "ui/window/LoginSheetState.h"
+#include "ui/window/ProfileEditorState.h"
 
-LoginSheetState::LoginSheetState(QObject *parent) : QObject(parent) {}
+ProfileEditorState::ProfileEditorState(QObject *parent) : QObject(parent) {}
 
-LoginSheetState::~LoginSheetState() = default;
+ProfileEditorState::~ProfileEditorState() = default;
 
-bool LoginSheetState::showingLoginSheet() const
+bool ProfileEditorState::showingLoginSheet() const
 {
     return m_showingLoginSheet;
 }
 
-void LoginSheetState::setShowingLoginSheet(bool value)
+void ProfileEditorState::setShowingLoginSheet(bool value)
 {
     if (m_showingLoginSheet == value)
         return;
@@ -17,12 +17,12 @@ void LoginSheetState::setShowingLoginSheet(bool value)
     Q_EMIT showingLoginSheetChanged();
 }
 
-bool LoginSheetState::isCreatingNewProfile() const
+bool ProfileEditorState::isCreatingNewProfile() const
 {
     return m_isCreatingNewProfile;
 }
 
-void LoginSheetState::setIsCreatingNewProfile(bool value)
+void ProfileEditorState::setIsCreatingNewProfile(bool value)
 {
     if (m_isCreatingNewProfile == value)
         return;
@@ -30,12 +30,12 @@ void LoginSheetState::setIsCreatingNewProfile(bool value)
     Q_EMIT isCreatingNewProfileChanged();
 }
 
-int LoginSheetState::sheetDismissCount() const
+int ProfileEditorState::sheetDismissCount() const
 {
     return m_sheetDismissCount;
 }
 
-void LoginSheetState::dismissed()
+void ProfileEditorState::dismissed()
 {
     m_showingLoginSheet = false;
     Q_EMIT showingLoginSheetChanged();

@@ -1,8 +1,8 @@
-#include "app/VestrovaApp.h"
+#include "app/Application.h"
 
 #include "app/MainWindow.h"
-#include "app/VestrovaAppDelegate.h"
-#include "app/VestrovaWindowDelegate.h"
+#include "app/MainWindowWatcher.h"
+#include "app/MenuController.h"
 #include "ui/common/icons/Icons.h"
 #include "ui/window/WindowTitleManager.h"
 #include "util/Branding.h"
@@ -13,38 +13,38 @@
 #include <QMenu>
 #include <QMenuBar>
 
-VestrovaApp::VestrovaApp(const ViewModelConfig &config, QObject *parent)
-    : QObject(parent), m_viewModel(std::make_unique<ViewModel>(config)), m_appDelegate(new VestrovaAppDelegate(this))
+Application::Application(const ViewModelConfig &config, QObject *parent)
+    : QObject(parent), m_viewModel(std::make_unique<ViewModel>(config)), m_menuController(new MenuController(this))
 {}
 
-VestrovaApp::~VestrovaApp()
+Application::~Application()
 {
     // The window's views hold the view model; they go first.
     m_mainWindow.reset();
 }
 
-void VestrovaApp::start()
+void Application::start()
 {
     if (m_mainWindow)
         return;
     m_mainWindow = std::make_unique<MainWindow>(*m_viewModel, WindowTitleManager::instance());
     m_mainWindow->setWindowIcon(Icons::icon(Icons::Name::AppIcon));
     WindowTitleManager::instance().setWindow(m_mainWindow.get());
-    m_windowDelegate = new VestrovaWindowDelegate(m_mainWindow.get());
+    m_windowWatcher = new MainWindowWatcher(m_mainWindow.get());
     buildStandardMenus();
     m_mainWindow->setWindowTitle(Branding::tagline());
     m_mainWindow->show();
-    m_appDelegate->installMenus(m_mainWindow.get());
+    m_menuController->installMenus(m_mainWindow.get());
 }
 
-void VestrovaApp::buildStandardMenus()
+void Application::buildStandardMenus()
 {
     QMenuBar *bar = m_mainWindow->menuBar();
     QMenu *appMenu = bar->addMenu(QStringLiteral("Quenfold"));
     QAction *quit = appMenu->addAction(QStringLiteral("Quit Quenfold"));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
-    VestrovaAppDelegate::bindMenuItem(quit, QCoreApplication::instance(), "quit");
+    MenuController::bindMenuItem(quit, QCoreApplication::instance(), "quit");
     connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
     QMenu *viewMenu = bar->addMenu(QStringLiteral("View"));
     QAction *refresh = viewMenu->addAction(QStringLiteral("Refresh"));
@@ -55,17 +55,17 @@ void VestrovaApp::buildStandardMenus()
     bar->addMenu(QStringLiteral("Help"));
 }
 
-ViewModel &VestrovaApp::viewModel() const
+ViewModel &Application::viewModel() const
 {
     return *m_viewModel;
 }
 
-MainWindow &VestrovaApp::mainWindow() const
+MainWindow &Application::mainWindow() const
 {
     return *m_mainWindow;
 }
 
-VestrovaAppDelegate &VestrovaApp::appDelegate() const
+MenuController &Application::menuController() const
 {
-    return *m_appDelegate;
+    return *m_menuController;
 }

@@ -12,16 +12,16 @@ class QMainWindow;
 class QMenu;
 
 // The application's menus, the About window and the maker's web pages.
-class VestrovaAppDelegate final : public QObject
+class MenuController final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(VestrovaAppDelegate)
+    Q_DISABLE_COPY_MOVE(MenuController)
 
 public:
     using UrlOpener = std::function<void(const QUrl &)>;
 
-    explicit VestrovaAppDelegate(QObject *parent = nullptr);
-    ~VestrovaAppDelegate() override;
+    explicit MenuController(QObject *parent = nullptr);
+    ~MenuController() override;
 
     static QString contactPageAddress();
     static QString websiteAddress();
