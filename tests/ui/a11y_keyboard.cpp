@@ -332,7 +332,7 @@ void A11yKeyboardTest::mainWindowTabOrderFollowsLayout()
     QTRY_VERIFY(!fixture.vm->isLoadingStores() && !fixture.vm->isLoadingProfileFiles());
     QTRY_VERIFY(!sidebar->loadingOverlay()->isVisible());
     QTRY_VERIFY(!window.mainContent()->profileFilesOverlay()->isVisible());
-    QTRY_VERIFY(!window.mainContent()->fileView()->loadingOverlay()->isVisible());
+    QTRY_VERIFY(!window.fileView()->loadingOverlay()->isVisible());
     QTRY_COMPARE(sidebar->storeRows().size(), 2);
 
     // Top to bottom in the sidebar (the store rows in the order they are shown), then left to right and

@@ -2,6 +2,7 @@
 // presented and dismissed through the sidebar's controls.
 
 #include "ServiceFixture.h"
+#include "app/MainWindow.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/window/LoadingOverlay.h"
 #include "ui/window/MainContent.h"
@@ -33,6 +34,12 @@ VectorStore storeOf(const ApiProfile &profile, const QString &id, const QString 
     store.profileId = profile.id;
     store.profileName = profile.name;
     return store;
+}
+
+// The table the main window puts into the pane.
+MainContent::FileViewFactory fileViewOf(ViewModel &vm)
+{
+    return [&vm](QWidget *parent) { return MainWindow::createFileView(vm, parent); };
 }
 
 } // namespace
@@ -77,7 +84,7 @@ void WindowMainContentTest::detailPane_chosenInOrder()
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), key);
     fixture.select(profile);
-    MainContent view(*fixture.vm, WindowTitleManager::instance());
+    MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
     view.resize(1000, 600);
     view.show();
 
@@ -96,7 +103,7 @@ void WindowMainContentTest::profileFilesOverlay_onlyWhileLoadingAccountFiles()
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), key);
     fixture.select(profile);
-    MainContent view(*fixture.vm, WindowTitleManager::instance());
+    MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
     view.resize(1000, 600);
     view.show();
 
@@ -119,7 +126,7 @@ void WindowMainContentTest::detailChanges_reapplyTagline()
     fixture.select(profile);
     QWidget window;
     WindowTitleManager::instance().setWindow(&window);
-    MainContent view(*fixture.vm, WindowTitleManager::instance(), &window);
+    MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm), &window);
     QSignalSpy applied(&WindowTitleManager::instance(), &WindowTitleManager::currentTitleChanged);
 
     window.setWindowTitle(QStringLiteral("changed"));
@@ -145,7 +152,7 @@ void WindowMainContentTest::editorSheet_opensInRequestedModeAndCountsDismissals(
     ServiceFixture fixture;
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     fixture.select(fixture.addProfile(QStringLiteral("Work"), key));
-    MainContent view(*fixture.vm, WindowTitleManager::instance());
+    MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
     view.show();
     ProfileEditorState &sheet = view.sheetState();
 
@@ -182,7 +189,7 @@ void WindowMainContentTest::editorClosing_refreshesSidebarName()
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), key);
     fixture.select(profile);
-    MainContent view(*fixture.vm, WindowTitleManager::instance());
+    MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
     view.show();
     QCOMPARE(view.sidebar()->selectedProfile(), QStringLiteral("Work"));
 

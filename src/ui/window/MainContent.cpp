@@ -1,6 +1,5 @@
 #include "ui/window/MainContent.h"
 
-#include "ui/browser/ColumnFileView.h"
 #include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
 #include "ui/window/LoadingOverlay.h"
@@ -32,7 +31,8 @@ QLabel *coloredLabel(const QString &text, const QFont &font, const QColor &color
 
 } // namespace
 
-MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager, QWidget *parent)
+MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager, const FileViewFactory &makeFileView,
+                         QWidget *parent)
     : QWidget(parent), m_viewModel(viewModel), m_titleManager(titleManager), m_sheet(new ProfileEditorState(this))
 {
     QPalette palette = this->palette();
@@ -63,8 +63,7 @@ MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager,
     m_paneTitle->setTextFormat(Qt::PlainText);
     m_paneTitle->setContentsMargins(16, 10, 16, 10);
     tableLayout->addWidget(m_paneTitle);
-    m_fileView = new ColumnFileView(m_viewModel, m_tablePage);
-    m_fileView->setProfileLoadingShownElsewhere(true);
+    m_fileView = makeFileView(m_tablePage);
     tableLayout->addWidget(m_fileView, 1);
     m_profileFilesOverlay = new LoadingOverlay(QStringLiteral("Loading files..."), m_tablePage);
     m_detail->addWidget(m_tablePage);
@@ -169,7 +168,7 @@ QWidget *MainContent::emptyState() const
 {
     return m_empty;
 }
-ColumnFileView *MainContent::fileView() const
+QWidget *MainContent::fileView() const
 {
     return m_fileView;
 }

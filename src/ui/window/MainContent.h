@@ -3,7 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
-class ColumnFileView;
+#include <functional>
+
 class LoadingOverlay;
 class ProfileEditorState;
 class ProfileEditor;
@@ -15,7 +16,8 @@ class ViewModel;
 class WindowTitleManager;
 
 // The main window's content: the profile sidebar beside a detail pane that shows the account's files,
-// a store's files or the empty state. Presents the profile editor.
+// a store's files or the empty state. Presents the profile editor. The file table itself comes from
+// the caller, which knows the file browser; this pane only places it.
 class MainContent final : public QWidget
 {
     Q_OBJECT
@@ -23,8 +25,12 @@ class MainContent final : public QWidget
 
 public:
     enum class Detail { ProfileFiles, Empty, StoreFiles };
+    // Makes the file table of the detail pane as a child of `parent`. Called once, while the pane is
+    // built, so the table is made in the same order as the rest of the window.
+    using FileViewFactory = std::function<QWidget *(QWidget *parent)>;
 
-    MainContent(ViewModel &viewModel, WindowTitleManager &titleManager, QWidget *parent = nullptr);
+    MainContent(ViewModel &viewModel, WindowTitleManager &titleManager, const FileViewFactory &makeFileView,
+                QWidget *parent = nullptr);
     ~MainContent() override;
 
     ProfileEditorState &sheetState() const;
@@ -33,7 +39,7 @@ public:
     // The title above the detail pane ("Profile Files" or the store's name); empty for the empty state.
     QString paneTitle() const;
     QWidget *emptyState() const;
-    ColumnFileView *fileView() const;
+    QWidget *fileView() const;
     LoadingOverlay *profileFilesOverlay() const;
     // The open profile editor, while one is shown.
     ProfileEditor *profileEditor() const;
@@ -50,7 +56,7 @@ private:
     QStackedWidget *m_detail = nullptr;
     QWidget *m_tablePage = nullptr;
     QLabel *m_paneTitle = nullptr;
-    ColumnFileView *m_fileView = nullptr;
+    QWidget *m_fileView = nullptr;
     LoadingOverlay *m_profileFilesOverlay = nullptr;
     QWidget *m_empty = nullptr;
     Detail m_currentDetail = Detail::Empty;
