@@ -1,7 +1,6 @@
 #include "ui/window/ProfileEditor.h"
 
-#include "api/HttpClient.h"
-#include "api/StandardRequest.h"
+#include "api/ConnectionTest.h"
 #include "model/BaseUrl.h"
 #include "ui/common/Spinner.h"
 #include "ui/common/WindowStyle.h"
@@ -10,8 +9,6 @@
 #include "viewmodel/ViewModel.h"
 
 #include <QHBoxLayout>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +39,23 @@ QString trimmed(const QString &text)
 {
     // Whitespace and newlines at both ends.
     return text.trimmed();
+}
+
+// What the editor says about a refusal the service did not explain.
+QString refusalText(int status)
+{
+    switch (status) {
+    case 401:
+        return QStringLiteral("Authentication failed. Please check your API key.");
+    case 403:
+        return QStringLiteral("Access forbidden. Your API key may not have sufficient permissions.");
+    case 404:
+        return QStringLiteral("API endpoint not found. Please check the Base URL.");
+    case 429:
+        return QStringLiteral("Too many requests. You've exceeded your rate limit.");
+    default:
+        return QStringLiteral("Server returned status code: ") + QString::number(status);
+    }
 }
 
 } // namespace
@@ -329,62 +343,39 @@ void ProfileEditor::testConnection()
     m_connectionTestPassed = false;
     updateTestButton();
 
-    const QUrl url(cleanBaseUrl(m_baseUrl->text()) + QStringLiteral("/v1/files"), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+    const std::optional<QUrl> url = ConnectionTest::testUrl(m_baseUrl->text());
+    if (!url) {
         m_isTestingConnection = false;
         updateTestButton();
         showAlert(QStringLiteral("Invalid URL"), QStringLiteral("The API URL is not properly formatted."));
         Q_EMIT connectionTestFinished();
         return;
     }
-    QNetworkRequest request = makeStandardRequest(url, m_viewModel.apiKey(), standardTimeout);
-    m_viewModel.httpClient().send("GET", request, QByteArray(), this,
-                                  [this](const HttpResponse &response) { onTestResponse(response); });
+    ConnectionTest::start(m_viewModel.httpClient(), *url, m_viewModel.apiKey(), this,
+                          [this](const ConnectionTestResult &result) { onTestResult(result); });
 }
 
-void ProfileEditor::onTestResponse(const HttpResponse &response)
+void ProfileEditor::onTestResult(const ConnectionTestResult &result)
 {
     m_isTestingConnection = false;
-    if (response.hasTransportError() || !response.statusCode) {
+    switch (result.outcome) {
+    case ConnectionTestResult::Outcome::NoAnswer:
         updateTestButton();
-        showAlert(QStringLiteral("Connection Error"), QStringLiteral("Failed to connect: ") + response.errorString);
-        Q_EMIT connectionTestFinished();
-        return;
-    }
-    const int status = *response.statusCode;
-    if (status >= 200 && status <= 299) {
+        showAlert(QStringLiteral("Connection Error"), QStringLiteral("Failed to connect: ") + result.errorText);
+        break;
+    case ConnectionTestResult::Outcome::Passed:
         m_connectionTestPassed = true;
         updateTestButton();
         showAlert(QStringLiteral("Success"), QStringLiteral("Connection successful! API is responding correctly."));
-        Q_EMIT connectionTestFinished();
-        return;
-    }
-    updateTestButton();
-    const QJsonDocument document = QJsonDocument::fromJson(response.body);
-    const QJsonValue error = document.isObject() ? document.object().value(QStringLiteral("error")) : QJsonValue();
-    const QJsonValue message = error.isObject() ? error.toObject().value(QStringLiteral("message")) : QJsonValue();
-    if (message.isString()) {
-        showAlert(QStringLiteral("API Error (") + QString::number(status) + QLatin1Char(')'), message.toString());
-    } else {
-        QString text;
-        switch (status) {
-        case 401:
-            text = QStringLiteral("Authentication failed. Please check your API key.");
-            break;
-        case 403:
-            text = QStringLiteral("Access forbidden. Your API key may not have sufficient permissions.");
-            break;
-        case 404:
-            text = QStringLiteral("API endpoint not found. Please check the Base URL.");
-            break;
-        case 429:
-            text = QStringLiteral("Too many requests. You've exceeded your rate limit.");
-            break;
-        default:
-            text = QStringLiteral("Server returned status code: ") + QString::number(status);
-            break;
-        }
-        showAlert(QStringLiteral("Connection Error"), text);
+        break;
+    case ConnectionTestResult::Outcome::Refused:
+        updateTestButton();
+        if (result.serviceMessage)
+            showAlert(QStringLiteral("API Error (") + QString::number(result.statusCode) + QLatin1Char(')'),
+                      *result.serviceMessage);
+        else
+            showAlert(QStringLiteral("Connection Error"), refusalText(result.statusCode));
+        break;
     }
     Q_EMIT connectionTestFinished();
 }

@@ -9,7 +9,7 @@ class QMessageBox;
 class QPushButton;
 class Spinner;
 class ViewModel;
-struct HttpResponse;
+struct ConnectionTestResult;
 
 // The profile editor: creates a profile, or edits, tests and deletes the selected one. A window-modal
 // sheet opened with open(). The key is edited directly in the view model's `apiKey`.
@@ -71,7 +71,7 @@ private:
     void showAlert(const QString &title, const QString &message);
     void askDeleteConfirmation();
     void onPrimary();
-    void onTestResponse(const HttpResponse &response);
+    void onTestResult(const ConnectionTestResult &result);
     void updateTestButton();
     void updateDeleteButton();
     void updateNotice();
