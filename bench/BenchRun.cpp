@@ -1,6 +1,6 @@
 #include "BenchRun.h"
 
-#include "model/ViewModel.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QFile>
 #include <QJsonDocument>

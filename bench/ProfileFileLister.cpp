@@ -1,6 +1,6 @@
 #include "ProfileFileLister.h"
 
-#include "model/ViewModel.h"
+#include "viewmodel/ViewModel.h"
 
 ProfileFileLister::ProfileFileLister(ViewModel &viewModel, QObject *parent) : QObject(parent), m_viewModel(viewModel)
 {

@@ -4,8 +4,8 @@
 
 #include "BenchRun.h"
 #include "ProfileFileLister.h"
-#include "model/ViewModel.h"
-#include "service/DeleteBatchRunner.h"
+#include "viewmodel/DeleteBatchRunner.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,9 +6,9 @@
 
 #include "BenchRun.h"
 #include "ProfileFileLister.h"
-#include "model/ViewModel.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/FileTableModel.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

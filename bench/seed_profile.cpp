@@ -4,7 +4,7 @@
 // so it can never add a profile to a person's real settings or keyring.
 
 #include "BenchRun.h"
-#include "model/ViewModel.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>

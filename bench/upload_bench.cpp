@@ -3,7 +3,7 @@
 // upload measured by the kernel. The result record goes to --result.
 
 #include "BenchRun.h"
-#include "model/ViewModel.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

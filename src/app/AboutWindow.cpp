@@ -1,7 +1,7 @@
 #include "app/AboutWindow.h"
 
 #include "app/AppInfo.h"
-#include "ui/icons/Icons.h"
+#include "ui/common/icons/Icons.h"
 
 #include <QFrame>
 #include <QKeyEvent>

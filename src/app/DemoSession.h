@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ViewModel.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QString>
 #include <QTemporaryDir>

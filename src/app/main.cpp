@@ -1,9 +1,9 @@
+#include "app/Application.h"
 #include "app/CommandLineOptions.h"
 #include "app/DemoSession.h"
 #include "app/UnixSignalWatcher.h"
-#include "app/VestrovaApp.h"
-#include "model/ViewModel.h"
-#include "ui/Theme.h"
+#include "ui/common/Theme.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QApplication>
 
@@ -52,7 +52,7 @@ int main(int argc, char *argv[])
         }
         config = demo->config();
     }
-    VestrovaApp app(config);
+    Application app(config);
     if (demo)
         demo->prepareProfiles(app.viewModel());
     app.start();

@@ -1,6 +1,6 @@
 #include "model/ApiProfile.h"
 
-#include "model/JsonText.h"
+#include "util/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

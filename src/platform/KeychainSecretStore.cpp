@@ -1,6 +1,6 @@
 #include "platform/KeychainSecretStore.h"
 
-#include "model/Log.h"
+#include "util/Log.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "platform/SettingsStore.h"
 
-#include "model/Branding.h"
+#include "util/Branding.h"
 
 #include <QSettings>
 #include <QVariant>

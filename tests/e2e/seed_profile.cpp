@@ -3,7 +3,7 @@
 // Usage: e2e_seed_profile NAME KEY BASE_URL [NAME KEY BASE_URL ...]
 // The first profile named is the selected one when the application starts.
 
-#include "model/ViewModel.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QCoreApplication>
 

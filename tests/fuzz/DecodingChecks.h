@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FuzzCheck.h"
-#include "service/RecordBuilding.h"
-#include "service/ResponseFormats.h"
+#include "model/RecordBuilding.h"
+#include "model/ResponseFormats.h"
 
 // Checks shared by the decoder harnesses.
 

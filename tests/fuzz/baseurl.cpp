@@ -1,9 +1,9 @@
 // Base-URL cleaning never crashes, prints a bounded number of lines, and is idempotent: what it returns is stored
 // and cleaned again before every request, so a second cleaning must not change it.
-#include "service/BaseUrl.h"
+#include "model/BaseUrl.h"
 
 #include "FuzzCheck.h"
-#include "model/Log.h"
+#include "util/Log.h"
 
 #include <QStringList>
 

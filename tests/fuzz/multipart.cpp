@@ -2,10 +2,10 @@
 // + tail from any starting position and in any chunk sizes, and a strict reader of the multipart layout gets the
 // name, the purpose and the content back, the name escaped as browsers do (" as %22, CR as %0D, LF as %0A) so that
 // it can never end its parameter or its header line early.
-#include "service/Multipart.h"
+#include "model/Multipart.h"
 
 #include "FuzzCheck.h"
-#include "service/UploadBodyDevice.h"
+#include "api/UploadBodyDevice.h"
 
 #include <QRegularExpression>
 #include <QTemporaryFile>

@@ -3,8 +3,8 @@
 // and the records the view model builds from both readings are the same in every field.
 #include "DecodingChecks.h"
 #include "JsonWriter.h"
-#include "service/RecordBuilding.h"
-#include "service/ResponseFormats.h"
+#include "model/RecordBuilding.h"
+#include "model/ResponseFormats.h"
 
 #include <QSet>
 

@@ -3,8 +3,8 @@
 // the date of a record's count of seconds hold the same way.
 #include "DecodingChecks.h"
 #include "JsonWriter.h"
-#include "service/RecordBuilding.h"
-#include "service/ResponseFormats.h"
+#include "model/RecordBuilding.h"
+#include "model/ResponseFormats.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "ServiceFixture.h"
-#include "service/HttpClient.h"
+#include "api/HttpClient.h"
 
 #include <QJsonArray>
 #include <QTest>

@@ -3,8 +3,8 @@
 
 #include "LogCapture.h"
 #include "ServiceFixture.h"
-#include "service/DeleteBatchRunner.h"
-#include "service/UploadBatch.h"
+#include "viewmodel/DeleteBatchRunner.h"
+#include "viewmodel/UploadBatch.h"
 
 #include <QDir>
 #include <QFile>

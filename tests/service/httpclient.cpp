@@ -1,8 +1,8 @@
-#include "service/HttpClient.h"
+#include "api/HttpClient.h"
 
 #include "LogCapture.h"
 #include "ServiceFixture.h"
-#include "service/StandardRequest.h"
+#include "api/StandardRequest.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

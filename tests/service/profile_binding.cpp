@@ -3,7 +3,7 @@
 // profile's store.
 
 #include "ServiceFixture.h"
-#include "service/DeleteBatchRunner.h"
+#include "viewmodel/DeleteBatchRunner.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -109,7 +109,8 @@ ProfileBindingTest::Setup ProfileBindingTest::makeSetup(int alphaFiles)
     setup.fixture->select(setup.alpha);
     vm.fetchVectorStores(setup.alpha.id);
     vm.fetchVectorStores(setup.beta.id);
-    QTest::qWaitFor([&vm] { return vm.vectorStores().size() == 2 && !vm.isLoadingStores(); }, 10000);
+    // Each test checks the listing itself.
+    (void)QTest::qWaitFor([&vm] { return vm.vectorStores().size() == 2 && !vm.isLoadingStores(); }, 10000);
     return setup;
 }
 

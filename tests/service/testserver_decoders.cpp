@@ -1,7 +1,7 @@
 #include "TestServer.h"
-#include "service/Multipart.h"
-#include "service/ResponseFormats.h"
-#include "service/UrlEncoding.h"
+#include "model/Multipart.h"
+#include "model/ResponseFormats.h"
+#include "util/UrlEncoding.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -9,8 +9,7 @@ struct LogCapture::Shared
     QStringList lines;
 };
 
-LogCapture::LogCapture()
-    : m_shared(std::make_shared<Shared>())
+LogCapture::LogCapture() : m_shared(std::make_shared<Shared>())
 {
     auto shared = m_shared;
     m_sink = std::make_unique<LogSink>(

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Log.h"
+#include "util/Log.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/ViewModel.h"
 #include "platform/KeychainSecretStore.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QByteArray>
 #include <QString>

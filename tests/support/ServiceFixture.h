@@ -3,7 +3,7 @@
 #include "LogCapture.h"
 #include "ProfileTestEnvironment.h"
 #include "TestServer.h"
-#include "model/ViewModel.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -3,12 +3,12 @@
 
 #include "ServiceFixture.h"
 #include "app/AboutWindow.h"
+#include "app/MainWindow.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/LoadingFilesOverlay.h"
-#include "ui/window/ContentView.h"
 #include "ui/window/LoadingOverlay.h"
-#include "ui/window/LoginView.h"
-#include "ui/window/MainWindow.h"
+#include "ui/window/MainContent.h"
+#include "ui/window/ProfileEditor.h"
 #include "ui/window/ProfileMenuButton.h"
 #include "ui/window/ProfileSidebarView.h"
 #include "ui/window/SidebarRow.h"
@@ -159,7 +159,7 @@ void A11yKeyboardTest::profileEditorReturnSaves()
     host.resize(800, 600);
     host.show();
 
-    auto *editor = new LoginView(*fixture.vm, false, &host);
+    auto *editor = new ProfileEditor(*fixture.vm, false, &host);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     QSignalSpy accepted(editor, &QDialog::accepted);
     editor->open();
@@ -190,7 +190,7 @@ void A11yKeyboardTest::profileEditorEscapeCancels()
     host.resize(800, 600);
     host.show();
 
-    auto *editor = new LoginView(*fixture.vm, false, &host);
+    auto *editor = new ProfileEditor(*fixture.vm, false, &host);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     QSignalSpy rejected(editor, &QDialog::rejected);
     QSignalSpy accepted(editor, &QDialog::accepted);
@@ -224,7 +224,7 @@ void A11yKeyboardTest::profileEditorReturnOnInvalidInputShowsAlert()
     host.resize(800, 600);
     host.show();
 
-    auto *editor = new LoginView(*fixture.vm, true, &host);
+    auto *editor = new ProfileEditor(*fixture.vm, true, &host);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     QSignalSpy rejected(editor, &QDialog::rejected);
     QSignalSpy accepted(editor, &QDialog::accepted);
@@ -279,7 +279,7 @@ void A11yKeyboardTest::deleteConfirmationKeepsProfileOnKey()
     host.resize(800, 600);
     host.show();
 
-    auto *editor = new LoginView(*fixture.vm, false, &host);
+    auto *editor = new ProfileEditor(*fixture.vm, false, &host);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     QSignalSpy accepted(editor, &QDialog::accepted);
     editor->open();
@@ -317,7 +317,7 @@ void A11yKeyboardTest::mainWindowTabOrderFollowsLayout()
     window.show();
     QApplication::setActiveWindow(&window);
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    ProfileSidebarView *sidebar = window.contentView()->sidebar();
+    ProfileSidebarView *sidebar = window.mainContent()->sidebar();
     QTRY_COMPARE(sidebar->storeRows().size(), 2);
     QTRY_COMPARE(sidebar->profileMenuButton()->displayedText(), QStringLiteral("Keyboard"));
 
@@ -325,14 +325,14 @@ void A11yKeyboardTest::mainWindowTabOrderFollowsLayout()
     sidebar->allFilesRow()->setFocus();
     QTRY_VERIFY(sidebar->allFilesRow()->hasFocus());
     pressKey(Qt::Key_Return);
-    QTRY_COMPARE(window.contentView()->detail(), ContentView::Detail::ProfileFiles);
-    QTRY_VERIFY(window.contentView()->fileView()->isVisible());
+    QTRY_COMPARE(window.mainContent()->detail(), MainContent::Detail::ProfileFiles);
+    QTRY_VERIFY(window.mainContent()->fileView()->isVisible());
     // Loading overlays take the keyboard while they are up; the order is that of the settled window.
     QTRY_COMPARE(fixture.vm->profileFiles().size(), 2);
     QTRY_VERIFY(!fixture.vm->isLoadingStores() && !fixture.vm->isLoadingProfileFiles());
     QTRY_VERIFY(!sidebar->loadingOverlay()->isVisible());
-    QTRY_VERIFY(!window.contentView()->profileFilesOverlay()->isVisible());
-    QTRY_VERIFY(!window.contentView()->fileView()->loadingOverlay()->isVisible());
+    QTRY_VERIFY(!window.mainContent()->profileFilesOverlay()->isVisible());
+    QTRY_VERIFY(!window.fileView()->loadingOverlay()->isVisible());
     QTRY_COMPARE(sidebar->storeRows().size(), 2);
 
     // Top to bottom in the sidebar (the store rows in the order they are shown), then left to right and

@@ -5,12 +5,12 @@
 
 #include "ServiceFixture.h"
 #include "app/AboutWindow.h"
-#include "app/VestrovaApp.h"
-#include "app/VestrovaAppDelegate.h"
-#include "ui/window/ContentView.h"
-#include "ui/window/LoginSheetState.h"
-#include "ui/window/LoginView.h"
-#include "ui/window/MainWindow.h"
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "app/MenuController.h"
+#include "ui/window/MainContent.h"
+#include "ui/window/ProfileEditor.h"
+#include "ui/window/ProfileEditorState.h"
 #include "ui/window/ProfileSidebarView.h"
 #include "ui/window/SidebarRow.h"
 
@@ -106,11 +106,11 @@ void AppScreenshotsTest::windows_renderWithoutClippedText()
 {
     ServiceFixture fixture(shotSeed());
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
-    VestrovaApp app(fixture.env.config());
+    Application app(fixture.env.config());
     app.start();
     MainWindow &window = app.mainWindow();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    ContentView *content = window.contentView();
+    MainContent *content = window.mainContent();
     ProfileSidebarView *sidebar = content->sidebar();
 
     // No profile yet.
@@ -137,18 +137,18 @@ void AppScreenshotsTest::windows_renderWithoutClippedText()
     // The profile editor over it, with a second profile so that it offers to delete.
     vm.setProfiles({profile, ApiProfile::create(QStringLiteral("Staging"), QStringLiteral("sk-other"), QString())});
     QTest::mouseClick(sidebar->editButton(), Qt::LeftButton);
-    QTRY_VERIFY(content->loginView());
-    LoginView *editor = content->loginView();
+    QTRY_VERIFY(content->profileEditor());
+    ProfileEditor *editor = content->profileEditor();
     QVERIFY(QTest::qWaitForWindowExposed(editor));
-    QCOMPARE(editor->size(), QSize(LoginView::sheetWidth, LoginView::sheetHeight));
+    QCOMPARE(editor->size(), QSize(ProfileEditor::sheetWidth, ProfileEditor::sheetHeight));
     QVERIFY(editor->deleteButton()->isVisible());
     QCOMPARE(clippedLabels(editor), QStringList());
     QVERIFY(save(editor, QStringLiteral("profile-editor.png")));
     editor->reject();
 
     // The About window.
-    app.appDelegate().showAbout();
-    AboutWindow *about = app.appDelegate().aboutWindow();
+    app.menuController().showAbout();
+    AboutWindow *about = app.menuController().aboutWindow();
     QVERIFY(about);
     QVERIFY(QTest::qWaitForWindowExposed(about));
     QCOMPARE(clippedLabels(about), QStringList());

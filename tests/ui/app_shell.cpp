@@ -4,13 +4,13 @@
 #include "LogCapture.h"
 #include "ProfileTestEnvironment.h"
 #include "app/AboutWindow.h"
+#include "app/Application.h"
 #include "app/CommandLineOptions.h"
+#include "app/MainWindow.h"
+#include "app/MenuController.h"
 #include "app/UnixSignalWatcher.h"
-#include "app/VestrovaApp.h"
-#include "app/VestrovaAppDelegate.h"
-#include "model/Branding.h"
-#include "ui/window/MainWindow.h"
 #include "ui/window/WindowTitleManager.h"
+#include "util/Branding.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -90,7 +90,7 @@ void AppShellTest::versionText_joinsVersionAndBuild()
 void AppShellTest::launch_installsAboutAndHelpItems()
 {
     ProfileTestEnvironment env;
-    VestrovaApp app(env.config());
+    Application app(env.config());
     LogCapture log;
     app.start();
 
@@ -110,8 +110,8 @@ void AppShellTest::launch_installsAboutAndHelpItems()
     QCOMPARE(appMenu->title(), QStringLiteral("Quenfold"));
     QAction *about = appMenu->actions().first();
     QCOMPARE(about->text(), QStringLiteral("About Vestrova"));
-    QCOMPARE(VestrovaAppDelegate::menuItemTarget(about), &app.appDelegate());
-    QCOMPARE(VestrovaAppDelegate::menuItemAction(about), QByteArray("showAbout"));
+    QCOMPARE(MenuController::menuItemTarget(about), &app.menuController());
+    QCOMPARE(MenuController::menuItemAction(about), QByteArray("showAbout"));
     QCOMPARE(about->shortcut(), QKeySequence());
 
     // View holds the reload of what the pane shows, with both of its keys.
@@ -126,47 +126,47 @@ void AppShellTest::launch_installsAboutAndHelpItems()
     QAction *feedback = help->actions().first();
     QCOMPARE(feedback->text(), QStringLiteral("Help and Feedback"));
     QCOMPARE(feedback->shortcut(), QKeySequence(Qt::Key_F1));
-    QCOMPARE(VestrovaAppDelegate::menuItemAction(feedback), QByteArray("openHelpAndFeedback"));
+    QCOMPARE(MenuController::menuItemAction(feedback), QByteArray("openHelpAndFeedback"));
 
     // Choosing the item opens the custom About window.
     log.clear();
     about->trigger();
-    QVERIFY(app.appDelegate().aboutWindow());
+    QVERIFY(app.menuController().aboutWindow());
     QCOMPARE(log.lines().first(), QStringLiteral("DEBUG: Custom showAbout method called!"));
 }
 
 void AppShellTest::helpAndLink_openTheMakersPages()
 {
     ProfileTestEnvironment env;
-    VestrovaApp app(env.config());
+    Application app(env.config());
     QList<QUrl> opened;
-    app.appDelegate().setUrlOpener([&opened](const QUrl &url) { opened.append(url); });
+    app.menuController().setUrlOpener([&opened](const QUrl &url) { opened.append(url); });
     app.start();
 
     app.mainWindow().menuBar()->actions()[2]->menu()->actions().first()->trigger();
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened[0].path(), QStringLiteral("/contact-us"));
 
-    app.appDelegate().showAbout();
-    QTest::mouseClick(app.appDelegate().aboutWindow()->linkButton(), Qt::LeftButton);
+    app.menuController().showAbout();
+    QTest::mouseClick(app.menuController().aboutWindow()->linkButton(), Qt::LeftButton);
     QCOMPARE(opened.size(), 2);
     QCOMPARE(opened[1].path(), QStringLiteral("/"));
     QCOMPARE(opened[1].query(), QStringLiteral("utm_source=macos_app"));
     QCOMPARE(opened[1].host(), opened[0].host());
     // The address on the link is the site that opens.
-    QVERIFY(opened[1].host().endsWith(app.appDelegate().aboutWindow()->linkButton()->text()));
+    QVERIFY(opened[1].host().endsWith(app.menuController().aboutWindow()->linkButton()->text()));
 
     // An address that does not parse is ignored.
-    app.appDelegate().openLink(QStringLiteral("http://exa mple.com/%zz"));
+    app.menuController().openLink(QStringLiteral("http://exa mple.com/%zz"));
     QCOMPARE(opened.size(), 2);
 }
 
 void AppShellTest::showAbout_buildsFixedLayout()
 {
-    VestrovaAppDelegate delegate;
+    MenuController menus;
     LogCapture log;
-    delegate.showAbout();
-    AboutWindow *about = delegate.aboutWindow();
+    menus.showAbout();
+    AboutWindow *about = menus.aboutWindow();
     QVERIFY(about);
     const QString version = QStringLiteral(QUENFOLD_VERSION) + QLatin1Char('-') + QStringLiteral(QUENFOLD_BUILD_NUMBER);
     QCOMPARE(log.lines(),
@@ -209,18 +209,18 @@ void AppShellTest::showAbout_buildsFixedLayout()
 
 void AppShellTest::showAbout_again_rebuildsWindow()
 {
-    VestrovaAppDelegate delegate;
-    delegate.showAbout();
-    QPointer<AboutWindow> first = delegate.aboutWindow();
+    MenuController menus;
+    menus.showAbout();
+    QPointer<AboutWindow> first = menus.aboutWindow();
     LogCapture log;
-    delegate.showAbout();
+    menus.showAbout();
     QCOMPARE(log.lines().mid(0, 3),
              (QStringList{QStringLiteral("DEBUG: Custom showAbout method called!"),
                           QStringLiteral("DEBUG: Closing existing about window"),
                           QStringLiteral("DEBUG: Created about window with title: About Quenfold")}));
-    QVERIFY(delegate.aboutWindow());
-    QVERIFY(delegate.aboutWindow() != first.data());
-    QVERIFY(delegate.aboutWindow()->isVisible());
+    QVERIFY(menus.aboutWindow());
+    QVERIFY(menus.aboutWindow() != first.data());
+    QVERIFY(menus.aboutWindow()->isVisible());
     QTRY_VERIFY(first.isNull());
     // One window at a time.
     int shown = 0;
@@ -229,31 +229,31 @@ void AppShellTest::showAbout_again_rebuildsWindow()
     QCOMPARE(shown, 1);
 
     // Closed with the title bar, it stays recorded until the next call closes it harmlessly.
-    delegate.aboutWindow()->close();
-    QVERIFY(delegate.aboutWindow());
+    menus.aboutWindow()->close();
+    QVERIFY(menus.aboutWindow());
     log.clear();
-    delegate.showAbout();
+    menus.showAbout();
     QVERIFY(log.lines().contains(QStringLiteral("DEBUG: Closing existing about window")));
 }
 
 void AppShellTest::aboutWindow_closesWithButtonAndEscape()
 {
-    VestrovaAppDelegate delegate;
-    delegate.showAbout();
-    QTest::mouseClick(delegate.aboutWindow()->closeButton(), Qt::LeftButton);
-    QVERIFY(!delegate.aboutWindow());
+    MenuController menus;
+    menus.showAbout();
+    QTest::mouseClick(menus.aboutWindow()->closeButton(), Qt::LeftButton);
+    QVERIFY(!menus.aboutWindow());
 
-    delegate.showAbout();
-    QPointer<AboutWindow> about = delegate.aboutWindow();
+    menus.showAbout();
+    QPointer<AboutWindow> about = menus.aboutWindow();
     QTest::keyClick(about, Qt::Key_Escape);
-    QVERIFY(!delegate.aboutWindow());
+    QVERIFY(!menus.aboutWindow());
     QTRY_VERIFY(about.isNull());
 }
 
 void AppShellTest::mainWindow_keepsTagline()
 {
     ProfileTestEnvironment env;
-    VestrovaApp app(env.config());
+    Application app(env.config());
     app.start();
     MainWindow &window = app.mainWindow();
     QCOMPARE(window.windowTitle(), Branding::tagline());

@@ -1,8 +1,8 @@
 #include "LogCapture.h"
 #include "ProfileTestEnvironment.h"
-#include "model/ViewModel.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/FileTableModel.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QTest>
 

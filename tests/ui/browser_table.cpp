@@ -1,6 +1,5 @@
 #include "LogCapture.h"
 #include "ProfileTestEnvironment.h"
-#include "model/ViewModel.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/ColumnHeadersView.h"
 #include "ui/browser/DropTargetOverlay.h"
@@ -12,6 +11,7 @@
 #include "ui/browser/LoadingFilesOverlay.h"
 #include "ui/browser/flows/BatchDeleteFlow.h"
 #include "ui/browser/flows/FileBrowserFlows.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QAccessible>
 #include <QApplication>

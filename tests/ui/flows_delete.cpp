@@ -3,8 +3,8 @@
 
 #include "LogCapture.h"
 #include "flows_fixture.h"
-#include "service/DeleteBatchRunner.h"
-#include "service/HttpClient.h"
+#include "viewmodel/DeleteBatchRunner.h"
+#include "api/HttpClient.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/FileViewToolbar.h"
 #include "ui/browser/flows/BatchDeleteFlow.h"

@@ -4,9 +4,9 @@
 // quenfold-testserver, and the flows attached to a plain host widget standing in for the table.
 
 #include "ServiceFixture.h"
-#include "model/ViewModel.h"
 #include "ui/browser/flows/BatchDeleteFlow.h"
 #include "ui/browser/flows/FileBrowserFlows.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -4,9 +4,9 @@
 
 #include "LogCapture.h"
 #include "flows_fixture.h"
-#include "service/AddToStoreBatch.h"
-#include "service/DeleteBatchRunner.h"
-#include "service/HttpClient.h"
+#include "viewmodel/AddToStoreBatch.h"
+#include "viewmodel/DeleteBatchRunner.h"
+#include "api/HttpClient.h"
 #include "ui/browser/flows/AddToVectorStoreFlow.h"
 #include "ui/browser/flows/BatchDeleteFlow.h"
 #include "ui/browser/flows/FlowDialogHooks.h"

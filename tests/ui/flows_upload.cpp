@@ -3,11 +3,11 @@
 
 #include "LogCapture.h"
 #include "flows_fixture.h"
-#include "service/UploadBatch.h"
 #include "ui/browser/flows/ColumnFileViewState.h"
 #include "ui/browser/flows/FlowDialogHooks.h"
 #include "ui/browser/flows/PurposePickerView.h"
 #include "ui/browser/flows/UploadFlow.h"
+#include "viewmodel/UploadBatch.h"
 
 #include <QAccessible>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "ui/icons/Icons.h"
-#include "ui/icons/SvgIconEngine.h"
+#include "ui/common/icons/Icons.h"
+#include "ui/common/icons/SvgIconEngine.h"
 
 #include <QImage>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "ServiceFixture.h"
 #include "ui/window/LoadingOverlay.h"
-#include "ui/window/LoginSheetState.h"
+#include "ui/window/ProfileEditorState.h"
 #include "ui/window/ProfileMenuButton.h"
 #include "ui/window/ProfileSidebarView.h"
 #include "ui/window/SidebarRow.h"
@@ -120,7 +120,7 @@ void WindowSidebarTest::profileMenu_listsProfilesThenActions()
         profiles.append(fixture.addProfile(QStringLiteral("P") + QString::number(i), keyA));
     if (profileCount > 0)
         fixture.select(profiles.last());
-    LoginSheetState sheet;
+    ProfileEditorState sheet;
     ProfileSidebarView sidebar(*fixture.vm, sheet);
 
     QCOMPARE(menuTexts(sidebar.profileMenu()), expected);
@@ -138,7 +138,7 @@ void WindowSidebarTest::noProfileState_followsSelectedProfileIdNotCount()
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), keyA);
     fixture.vm->setSelectedProfileId(std::nullopt);
-    LoginSheetState sheet;
+    ProfileEditorState sheet;
     ProfileSidebarView sidebar(*fixture.vm, sheet);
 
     // A profile exists, but none is selected: the sidebar still invites to add one.
@@ -160,7 +160,7 @@ void WindowSidebarTest::menuItem_selectsProfileAndRenamesButton()
     const ApiProfile first = fixture.addProfile(QStringLiteral("First"), keyA);
     const ApiProfile second = fixture.addProfile(QStringLiteral("Second"), keyB);
     fixture.select(first);
-    LoginSheetState sheet;
+    ProfileEditorState sheet;
     ProfileSidebarView sidebar(*fixture.vm, sheet);
     sidebar.show();
     QCOMPARE(sidebar.profileMenuButton()->displayedText(), QStringLiteral("First"));
@@ -183,7 +183,7 @@ void WindowSidebarTest::menuButton_keepsDefaultForUnknownId()
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), keyA);
     fixture.select(profile);
-    LoginSheetState sheet;
+    ProfileEditorState sheet;
     ProfileSidebarView sidebar(*fixture.vm, sheet);
     // Not yet shown: the name has not been resolved.
     QCOMPARE(sidebar.profileMenuButton()->displayedText(), QStringLiteral("Default"));
@@ -201,7 +201,7 @@ void WindowSidebarTest::deletingSelectedProfile_showsNewSelection()
     const ApiProfile second = fixture.addProfile(QStringLiteral("Second"), keyB);
     const ApiProfile third = fixture.addProfile(QStringLiteral("Third"), keyB);
     fixture.select(second);
-    LoginSheetState sheet;
+    ProfileEditorState sheet;
     ProfileSidebarView sidebar(*fixture.vm, sheet);
     sidebar.show();
     QCOMPARE(sidebar.selectedProfile(), QStringLiteral("Second"));
@@ -223,7 +223,7 @@ void WindowSidebarTest::shown_loadsStoresOfEveryProfileOnce()
     const ApiProfile a = fixture.addProfile(QStringLiteral("A"), keyA);
     const ApiProfile b = fixture.addProfile(QStringLiteral("B"), keyB);
     fixture.select(a);
-    LoginSheetState sheet;
+    ProfileEditorState sheet;
     ProfileSidebarView sidebar(*fixture.vm, sheet);
     LogCapture log;
 
@@ -271,7 +271,7 @@ void WindowSidebarTest::allFilesThenStore_movesHighlight()
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const ApiProfile a = fixture.addProfile(QStringLiteral("A"), keyA);
     fixture.select(a);
-    LoginSheetState sheet;
+    ProfileEditorState sheet;
     ProfileSidebarView sidebar(*fixture.vm, sheet);
     sidebar.show();
     QTRY_COMPARE(sidebar.storeRows().size(), 2);
@@ -313,7 +313,7 @@ void WindowSidebarTest::copyVectorStoreId_putsIdOnClipboard()
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const ApiProfile a = fixture.addProfile(QStringLiteral("A"), keyA);
     fixture.select(a);
-    LoginSheetState sheet;
+    ProfileEditorState sheet;
     ProfileSidebarView sidebar(*fixture.vm, sheet);
     sidebar.show();
     QTRY_COMPARE(sidebar.storeRows().size(), 2);
@@ -331,7 +331,7 @@ void WindowSidebarTest::sectionHeader_collapsesEntriesAndReportsState()
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const ApiProfile a = fixture.addProfile(QStringLiteral("A"), keyA);
     fixture.select(a);
-    LoginSheetState sheet;
+    ProfileEditorState sheet;
     ProfileSidebarView sidebar(*fixture.vm, sheet);
     sidebar.show();
     QTRY_COMPARE(sidebar.storeRows().size(), 2);
@@ -376,12 +376,12 @@ void WindowSidebarTest::editorRequests_setModeThenShow()
     ServiceFixture fixture;
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     fixture.select(fixture.addProfile(QStringLiteral("Work"), keyA));
-    LoginSheetState sheet;
+    ProfileEditorState sheet;
     sheet.setIsCreatingNewProfile(!creating);
     ProfileSidebarView sidebar(*fixture.vm, sheet);
     // The mode is set before the sheet is asked for.
     bool modeWhenShown = !creating;
-    connect(&sheet, &LoginSheetState::showingLoginSheetChanged, this,
+    connect(&sheet, &ProfileEditorState::showingLoginSheetChanged, this,
             [&] { modeWhenShown = sheet.isCreatingNewProfile(); });
     LogCapture log;
 
@@ -403,7 +403,7 @@ void WindowSidebarTest::refresh_listsStoresOfEveryProfile()
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     fixture.select(fixture.addProfile(QStringLiteral("A"), keyA));
     fixture.addProfile(QStringLiteral("B"), keyB);
-    LoginSheetState sheet;
+    ProfileEditorState sheet;
     ProfileSidebarView sidebar(*fixture.vm, sheet);
     QCOMPARE(accessible(sidebar.refreshButton())->text(QAccessible::Name), QStringLiteral("Refresh"));
     QCOMPARE(accessible(sidebar.editButton())->text(QAccessible::Name), QStringLiteral("Edit Profile"));
@@ -425,7 +425,7 @@ void WindowSidebarTest::loadingStores_coversSidebarWithOverlay()
 {
     ServiceFixture fixture;
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
-    LoginSheetState sheet;
+    ProfileEditorState sheet;
     ProfileSidebarView sidebar(*fixture.vm, sheet);
     sidebar.resize(260, 500);
     sidebar.show();
@@ -446,7 +446,7 @@ void WindowSidebarTest::keyboard_arrowsMoveFocusAndReturnSelects()
     ServiceFixture fixture(storesSeed());
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     fixture.select(fixture.addProfile(QStringLiteral("A"), keyA));
-    LoginSheetState sheet;
+    ProfileEditorState sheet;
     ProfileSidebarView sidebar(*fixture.vm, sheet);
     sidebar.show();
     QVERIFY(QTest::qWaitForWindowActive(&sidebar));
@@ -477,7 +477,7 @@ void WindowSidebarTest::longStoreName_isElidedButReadWhole()
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const ApiProfile profile = fixture.addProfile(QStringLiteral("A"), keyA);
     fixture.select(profile);
-    LoginSheetState sheet;
+    ProfileEditorState sheet;
     ProfileSidebarView sidebar(*fixture.vm, sheet);
     sidebar.resize(240, 400);
     sidebar.show();

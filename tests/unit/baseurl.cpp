@@ -1,4 +1,4 @@
-#include "service/BaseUrl.h"
+#include "model/BaseUrl.h"
 
 #include "LogCapture.h"
 

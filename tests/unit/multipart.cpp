@@ -1,4 +1,4 @@
-#include "service/Multipart.h"
+#include "model/Multipart.h"
 
 #include <QRegularExpression>
 #include <QTest>

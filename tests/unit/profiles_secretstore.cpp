@@ -1,7 +1,7 @@
 #include "ProfileTestEnvironment.h"
-#include "model/ProfileStore.h"
 #include "platform/KeychainSecretStore.h"
 #include "platform/SettingsStore.h"
+#include "viewmodel/ProfileStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "LogCapture.h"
 #include "ProfileTestEnvironment.h"
-#include "model/ProfileStore.h"
-#include "model/ViewModel.h"
+#include "viewmodel/ProfileStore.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "service/RecordBuilding.h"
+#include "model/RecordBuilding.h"
 
 #include <QTest>
 

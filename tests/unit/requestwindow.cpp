@@ -1,6 +1,6 @@
 // The window of a run's requests in flight: how it narrows on a refusal and widens again.
 
-#include "service/RequestWindow.h"
+#include "api/RequestWindow.h"
 
 #include <QTest>
 

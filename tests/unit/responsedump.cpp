@@ -1,4 +1,4 @@
-#include "service/ResponseDump.h"
+#include "model/ResponseDump.h"
 
 #include "LogCapture.h"
 

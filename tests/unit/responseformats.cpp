@@ -1,4 +1,4 @@
-#include "service/ResponseFormats.h"
+#include "model/ResponseFormats.h"
 
 #include <QTest>
 

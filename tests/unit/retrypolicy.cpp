@@ -1,6 +1,6 @@
 // When a request is tried again and how long it waits first.
 
-#include "service/RetryPolicy.h"
+#include "api/RetryPolicy.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "service/UploadBodyDevice.h"
+#include "api/UploadBodyDevice.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "service/UrlEncoding.h"
+#include "util/UrlEncoding.h"
 
-#include "service/StandardRequest.h"
+#include "api/StandardRequest.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,7 +1,5 @@
 #include "ui/browser/ColumnFileView.h"
 
-#include "model/Log.h"
-#include "model/ViewModel.h"
 #include "ui/browser/ColumnHeadersView.h"
 #include "ui/browser/DropTargetOverlay.h"
 #include "ui/browser/EmptyFilesView.h"
@@ -16,6 +14,8 @@
 #include "ui/browser/flows/BatchDeleteFlow.h"
 #include "ui/browser/flows/FileBrowserFlows.h"
 #include "ui/browser/flows/UploadFlow.h"
+#include "util/Log.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,9 +1,9 @@
 #include "ui/browser/FileListView.h"
 
-#include "ui/Theme.h"
 #include "ui/browser/FileRowDelegate.h"
 #include "ui/browser/FileTableModel.h"
 #include "ui/browser/LoadMoreView.h"
+#include "ui/common/Theme.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

@@ -3,7 +3,7 @@
 #include "ui/browser/FileGlyphs.h"
 #include "ui/browser/FileListView.h"
 #include "ui/browser/FileTableModel.h"
-#include "ui/browser/SpinnerWidget.h"
+#include "ui/common/SpinnerWidget.h"
 
 #include <QPainter>
 #include <QPainterPath>

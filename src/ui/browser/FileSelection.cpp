@@ -1,6 +1,6 @@
 #include "ui/browser/FileSelection.h"
 
-#include "model/Log.h"
+#include "util/Log.h"
 
 #include <algorithm>
 

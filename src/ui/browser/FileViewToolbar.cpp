@@ -1,7 +1,7 @@
 #include "ui/browser/FileViewToolbar.h"
 
 #include "ui/browser/FileGlyphs.h"
-#include "ui/browser/SpinnerWidget.h"
+#include "ui/common/SpinnerWidget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "ui/browser/LoadMoreView.h"
 
-#include "ui/browser/SpinnerWidget.h"
+#include "ui/common/SpinnerWidget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

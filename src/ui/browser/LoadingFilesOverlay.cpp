@@ -1,6 +1,6 @@
 #include "ui/browser/LoadingFilesOverlay.h"
 
-#include "ui/browser/SpinnerWidget.h"
+#include "ui/common/SpinnerWidget.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

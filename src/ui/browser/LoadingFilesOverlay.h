@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/browser/OverlayWidget.h"
+#include "ui/common/OverlayWidget.h"
 
 class SpinnerWidget;
 

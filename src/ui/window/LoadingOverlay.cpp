@@ -1,7 +1,7 @@
 #include "ui/window/LoadingOverlay.h"
 
-#include "ui/window/Spinner.h"
-#include "ui/window/WindowStyle.h"
+#include "ui/common/Spinner.h"
+#include "ui/common/WindowStyle.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "ui/window/ProfileMenuButton.h"
 
-#include "ui/icons/Icons.h"
-#include "ui/window/WindowStyle.h"
+#include "ui/common/WindowStyle.h"
+#include "ui/common/icons/Icons.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>

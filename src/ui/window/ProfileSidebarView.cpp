@@ -1,14 +1,14 @@
 #include "ui/window/ProfileSidebarView.h"
 
-#include "model/Log.h"
-#include "model/ViewModel.h"
-#include "ui/icons/Icons.h"
+#include "ui/common/WindowStyle.h"
+#include "ui/common/icons/Icons.h"
 #include "ui/window/LoadingOverlay.h"
-#include "ui/window/LoginSheetState.h"
+#include "ui/window/ProfileEditorState.h"
 #include "ui/window/ProfileMenuButton.h"
 #include "ui/window/SidebarRow.h"
 #include "ui/window/SidebarSectionHeader.h"
-#include "ui/window/WindowStyle.h"
+#include "util/Log.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QClipboard>
 #include <QFrame>
@@ -62,7 +62,7 @@ QToolButton *iconButton(Icons::Name icon, const QString &name, QWidget *parent)
 
 } // namespace
 
-ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, LoginSheetState &sheet, QWidget *parent)
+ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState &sheet, QWidget *parent)
     : QWidget(parent), m_viewModel(viewModel), m_sheet(sheet)
 {
     setMinimumWidth(230);
@@ -200,7 +200,7 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, LoginSheetState &sh
     connect(&m_viewModel, &ViewModel::isProfileFilesSelectedChanged, this, &ProfileSidebarView::updateHighlights);
     connect(&m_viewModel, &ViewModel::isLoadingStoresChanged, this,
             [this] { m_overlay->setActive(m_viewModel.isLoadingStores()); });
-    connect(&m_sheet, &LoginSheetState::sheetDismissCountChanged, this, [this] {
+    connect(&m_sheet, &ProfileEditorState::sheetDismissCountChanged, this, [this] {
         if (m_viewModel.selectedProfileId())
             resolveDisplayedName(m_viewModel.selectedProfileId());
     });

@@ -11,7 +11,7 @@
 #include <optional>
 
 class LoadingOverlay;
-class LoginSheetState;
+class ProfileEditorState;
 class ProfileMenuButton;
 class QAbstractButton;
 class QLabel;
@@ -32,7 +32,7 @@ class ProfileSidebarView final : public QWidget
     Q_DISABLE_COPY_MOVE(ProfileSidebarView)
 
 public:
-    ProfileSidebarView(ViewModel &viewModel, LoginSheetState &sheet, QWidget *parent = nullptr);
+    ProfileSidebarView(ViewModel &viewModel, ProfileEditorState &sheet, QWidget *parent = nullptr);
     ~ProfileSidebarView() override;
 
     // View-local state.
@@ -87,7 +87,7 @@ private:
     void selectStore(const VectorStore &store);
 
     ViewModel &m_viewModel;
-    LoginSheetState &m_sheet;
+    ProfileEditorState &m_sheet;
 
     QString m_selectedProfile = QStringLiteral("Default");
     bool m_filesOpen = true;

@@ -1,6 +1,6 @@
 #include "ui/window/SidebarButton.h"
 
-#include "ui/window/WindowStyle.h"
+#include "ui/common/WindowStyle.h"
 
 #include <QAccessibleWidget>
 #include <QKeyEvent>

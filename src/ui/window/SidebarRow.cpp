@@ -1,6 +1,6 @@
 #include "ui/window/SidebarRow.h"
 
-#include "ui/window/WindowStyle.h"
+#include "ui/common/WindowStyle.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
 #include "ui/window/SidebarSectionHeader.h"
 
-#include "ui/window/WindowStyle.h"
+#include "ui/common/WindowStyle.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/icons/Icons.h"
+#include "ui/common/icons/Icons.h"
 #include "ui/window/SidebarButton.h"
 
 class QLabel;

@@ -1,6 +1,6 @@
 #include "ui/window/WindowTitleManager.h"
 
-#include "model/Branding.h"
+#include "util/Branding.h"
 
 #include <QWidget>
 

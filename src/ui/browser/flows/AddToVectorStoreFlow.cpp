@@ -1,9 +1,9 @@
 #include "ui/browser/flows/AddToVectorStoreFlow.h"
 
-#include "model/Log.h"
-#include "model/ViewModel.h"
-#include "service/AddToStoreBatch.h"
 #include "ui/browser/flows/VectorStorePickerView.h"
+#include "util/Log.h"
+#include "viewmodel/AddToStoreBatch.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QWidget>
 

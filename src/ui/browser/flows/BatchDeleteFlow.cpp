@@ -1,9 +1,9 @@
 #include "ui/browser/flows/BatchDeleteFlow.h"
 
-#include "model/Log.h"
-#include "model/ViewModel.h"
-#include "service/DeleteBatchRunner.h"
 #include "ui/browser/flows/FlowDialogHooks.h"
+#include "util/Log.h"
+#include "viewmodel/DeleteBatchRunner.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QMessageBox>
 #include <QPushButton>

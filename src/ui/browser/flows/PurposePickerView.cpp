@@ -1,7 +1,7 @@
 #include "ui/browser/flows/PurposePickerView.h"
 
-#include "ui/Theme.h"
 #include "ui/browser/flows/ColumnFileViewState.h"
+#include "ui/common/Theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

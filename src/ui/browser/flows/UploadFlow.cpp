@@ -1,11 +1,11 @@
 #include "ui/browser/flows/UploadFlow.h"
 
-#include "model/Log.h"
-#include "model/ViewModel.h"
-#include "service/UploadBatch.h"
 #include "ui/browser/flows/ColumnFileViewState.h"
 #include "ui/browser/flows/FlowDialogHooks.h"
 #include "ui/browser/flows/PurposePickerView.h"
+#include "util/Log.h"
+#include "viewmodel/UploadBatch.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "ui/browser/flows/VectorStorePickerView.h"
 
-#include "model/Log.h"
-#include "model/ViewModel.h"
+#include "util/Log.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

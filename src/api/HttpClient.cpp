@@ -1,0 +1,310 @@
+#include "api/HttpClient.h"
+
+#include "util/Log.h"
+#include "api/RequestWindow.h"
+
+#include <QIODevice>
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// Errors Qt derives from a complete HTTP answer's status; such an answer is not a transport failure.
+bool isStatusDerived(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+HttpResponse responseOf(QNetworkReply *reply)
+{
+    HttpResponse response;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        response.statusCode = status.toInt();
+    response.headers = reply->rawHeaderPairs();
+    // An aborted reply (time-out) is closed and has nothing left to read.
+    if (reply->isOpen())
+        response.body = reply->readAll();
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError && !(response.statusCode && isStatusDerived(error))) {
+        response.networkError = error;
+        response.errorString = reply->errorString();
+    }
+    return response;
+}
+
+AttemptOutcome outcomeOf(const HttpResponse &response)
+{
+    AttemptOutcome outcome;
+    if (response.hasTransportError()) {
+        outcome.timedOut = response.networkError == QNetworkReply::OperationCanceledError ||
+                           response.networkError == QNetworkReply::TimeoutError;
+        outcome.connectionError = !outcome.timedOut;
+        outcome.reason = response.errorString;
+    } else {
+        outcome.status = response.statusCode.value_or(0);
+        outcome.reason = QString::number(outcome.status);
+    }
+    outcome.shouldRetryHeader = response.header("x-should-retry");
+    outcome.retryAfterMsHeader = response.header("retry-after-ms");
+    outcome.retryAfterHeader = response.header("retry-after");
+    return outcome;
+}
+
+// The path and query as they went on the wire, for the retry line.
+QString pathAsSent(const QUrl &url)
+{
+    QString path = url.path(QUrl::FullyEncoded);
+    if (url.hasQuery())
+        path += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+    return path;
+}
+
+} // namespace
+
+// One request from its first attempt to its final answer.
+struct HttpClient::Exchange
+{
+    QByteArray method;
+    QNetworkRequest request;
+    QByteArray body;
+    // A streamed body, owned here between attempts and read again from its start for each one.
+    std::unique_ptr<QIODevice> device;
+    QPointer<const QObject> context;
+    bool hasContext = false;
+    SendOptions options;
+    Completion completion;
+    int retries = 0;
+    int rateLimitWaits = 0;
+    bool lostAnAnswer = false;
+    // The answer a retry waits to replace; it is the outcome if the retry is called off.
+    HttpResponse pending;
+};
+
+QByteArray HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+HttpClient::HttpClient(int poolSize, QObject *parent) : QObject(parent), m_poolSize(std::max(1, poolSize)) {}
+
+HttpClient::~HttpClient()
+{
+    // Requests still running end here without a word: their receivers may be half torn down.
+    for (QNetworkAccessManager *manager : m_managers) {
+        const QList<QNetworkReply *> replies = manager->findChildren<QNetworkReply *>();
+        for (QNetworkReply *reply : replies) {
+            reply->disconnect();
+            reply->abort();
+        }
+    }
+}
+
+void HttpClient::send(const QByteArray &method, QNetworkRequest request, const QByteArray &body, const QObject *context,
+                      Completion completion)
+{
+    send(method, std::move(request), body, context, SendOptions{}, std::move(completion));
+}
+
+void HttpClient::send(const QByteArray &method, QNetworkRequest request, const QByteArray &body, const QObject *context,
+                      const SendOptions &options, Completion completion)
+{
+    auto exchange = std::make_shared<Exchange>();
+    exchange->method = method;
+    exchange->request = std::move(request);
+    exchange->body = body;
+    exchange->context = context;
+    exchange->hasContext = context != nullptr;
+    exchange->options = options;
+    exchange->completion = std::move(completion);
+    attempt(exchange);
+}
+
+void HttpClient::send(const QByteArray &method, QNetworkRequest request, std::unique_ptr<QIODevice> body,
+                      const QObject *context, Completion completion)
+{
+    send(method, std::move(request), std::move(body), context, SendOptions{}, std::move(completion));
+}
+
+void HttpClient::send(const QByteArray &method, QNetworkRequest request, std::unique_ptr<QIODevice> body,
+                      const QObject *context, const SendOptions &options, Completion completion)
+{
+    auto exchange = std::make_shared<Exchange>();
+    exchange->method = method;
+    exchange->request = std::move(request);
+    exchange->device = std::move(body);
+    exchange->context = context;
+    exchange->hasContext = context != nullptr;
+    exchange->options = options;
+    exchange->completion = std::move(completion);
+    attempt(exchange);
+}
+
+void HttpClient::setMaxRetries(int maxRetries)
+{
+    m_retryPolicy = RetryPolicy(maxRetries);
+}
+
+int HttpClient::maxRetries() const
+{
+    return m_retryPolicy.maxRetries();
+}
+
+int HttpClient::inFlight() const
+{
+    return m_inFlight;
+}
+
+size_t HttpClient::pickManager()
+{
+    // The least loaded manager, or a new one once every manager has all its connections to a host
+    // busy; managers are made on demand, so a quiet application keeps one.
+    const auto least = std::min_element(m_load.begin(), m_load.end());
+    if (least != m_load.end() && (*least < connectionsPerManager || static_cast<int>(m_managers.size()) >= m_poolSize))
+        return static_cast<size_t>(least - m_load.begin());
+    auto *manager = new QNetworkAccessManager(this);
+    // Redirects are followed only when they stay as safe as the original request.
+    manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_managers.push_back(manager);
+    m_load.push_back(0);
+    return m_managers.size() - 1;
+}
+
+void HttpClient::attempt(const std::shared_ptr<Exchange> &exchange)
+{
+    if (const std::shared_ptr<RequestWindow> &window = exchange->options.window) {
+        window->submit([this, exchange] {
+            // Room came after the receiver went away: the slot is given back at once.
+            if (exchange->hasContext && !exchange->context) {
+                exchange->options.window->finished(RequestWindow::Outcome::other, 0, {}, {});
+                return;
+            }
+            sendNow(exchange);
+        });
+        return;
+    }
+    sendNow(exchange);
+}
+
+void HttpClient::sendNow(const std::shared_ptr<Exchange> &exchange)
+{
+    QNetworkRequest request = exchange->request;
+    if (request.transferTimeout() == 0)
+        request.setTransferTimeout(defaultTransferTimeoutMs);
+
+    const size_t index = pickManager();
+    QNetworkAccessManager *manager = m_managers[index];
+
+    QNetworkReply *reply = nullptr;
+    if (exchange->device) {
+        QIODevice *device = exchange->device.get();
+        if (!device->isOpen())
+            device->open(QIODevice::ReadOnly);
+        // Every attempt sends the whole body again, read from the file, never from a copy in memory.
+        device->seek(0);
+        reply = manager->sendCustomRequest(request, exchange->method, device);
+    } else if (exchange->body.isEmpty() && (exchange->method == "GET" || exchange->method == "DELETE")) {
+        reply = manager->sendCustomRequest(request, exchange->method);
+    } else {
+        reply = manager->sendCustomRequest(request, exchange->method, exchange->body);
+    }
+
+    ++m_inFlight;
+    ++m_load[index];
+    // Finished is always emitted from the event loop, never inside sendCustomRequest.
+    connect(reply, &QNetworkReply::finished, this,
+            [this, exchange, reply, index] { finishAttempt(exchange, reply, index); });
+}
+
+void HttpClient::finishAttempt(const std::shared_ptr<Exchange> &exchange, QNetworkReply *reply, size_t index)
+{
+    --m_inFlight;
+    --m_load[index];
+    reply->deleteLater();
+    HttpResponse response = responseOf(reply);
+    const AttemptOutcome outcome = outcomeOf(response);
+    const bool rateLimited = !response.hasTransportError() && response.statusCode == 429;
+    if (const std::shared_ptr<RequestWindow> &window = exchange->options.window) {
+        const RequestWindow::Outcome result = response.isSuccess() ? RequestWindow::Outcome::success
+                                              : rateLimited        ? RequestWindow::Outcome::rateLimited
+                                                                   : RequestWindow::Outcome::other;
+        const qint64 hinted =
+            rateLimited ? RetryPolicy::hintedWaitMs(outcome, QDateTime::currentDateTimeUtc()).value_or(0) : 0;
+        window->finished(result, hinted, response.header("x-ratelimit-remaining-requests"),
+                         response.header("x-ratelimit-reset-requests"));
+    }
+    // A receiver that is gone hears nothing and nothing is tried again for it.
+    if (exchange->hasContext && !exchange->context)
+        return;
+
+    const bool flowControl =
+        rateLimited && exchange->options.rateLimitIsFlowControl && exchange->rateLimitWaits < maxRateLimitWaits;
+    const bool retry = flowControl || m_retryPolicy.shouldRetry(outcome, exchange->retries);
+    const bool allowed = !exchange->options.mayRetry || exchange->options.mayRetry();
+    if (retry && allowed) {
+        if (response.hasTransportError())
+            exchange->lostAnAnswer = true;
+        qint64 wait = 0;
+        if (flowControl) {
+            // Waiting for the limit to reset is not a failure of the request.
+            wait = RetryPolicy::waitMs(outcome, exchange->rateLimitWaits, RetryPolicy::drawJitter(),
+                                       QDateTime::currentDateTimeUtc());
+            ++exchange->rateLimitWaits;
+            logLine(QStringLiteral("DEBUG: Rate limited, waiting ") + QString::number(wait) +
+                    QStringLiteral(" ms for ") + QString::fromLatin1(exchange->method) + QLatin1Char(' ') +
+                    pathAsSent(exchange->request.url()) + QStringLiteral(" (") +
+                    QString::number(exchange->rateLimitWaits) + QStringLiteral(" of ") +
+                    QString::number(maxRateLimitWaits) + QLatin1Char(')'));
+        } else {
+            wait = RetryPolicy::waitMs(outcome, exchange->retries, RetryPolicy::drawJitter(),
+                                       QDateTime::currentDateTimeUtc());
+            ++exchange->retries;
+            logLine(RetryPolicy::logLine(exchange->method, pathAsSent(exchange->request.url()), wait, exchange->retries,
+                                         m_retryPolicy.maxRetries(), outcome.reason));
+        }
+        exchange->pending = std::move(response);
+        QTimer::singleShot(std::chrono::milliseconds(wait), this, [this, exchange] {
+            if (exchange->hasContext && !exchange->context)
+                return;
+            // Called off while waiting: the answer in hand is the outcome.
+            if (exchange->options.mayRetry && !exchange->options.mayRetry()) {
+                deliver(exchange, std::move(exchange->pending));
+                return;
+            }
+            attempt(exchange);
+        });
+        return;
+    }
+    deliver(exchange, std::move(response));
+}
+
+void HttpClient::deliver(const std::shared_ptr<Exchange> &exchange, HttpResponse response)
+{
+    response.retries = exchange->retries;
+    response.earlierAttemptLostItsAnswer = exchange->lostAnAnswer;
+    if (exchange->hasContext && exchange->completion)
+        exchange->completion(response);
+}

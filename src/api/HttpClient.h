@@ -1,0 +1,114 @@
+#pragma once
+
+#include "api/RetryPolicy.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QIODevice;
+class QNetworkAccessManager;
+class RequestWindow;
+
+// What one exchange brought back. `statusCode` is absent when no HTTP answer arrived; a transport
+// failure (refused connection, time-out, dropped connection, bad TLS) is in `networkError`, which
+// stays NoError for any complete HTTP answer whatever its status.
+struct HttpResponse
+{
+    std::optional<int> statusCode;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
+    QString errorString;
+    // Retries made before this answer, and whether an earlier attempt of it ended without an
+    // answer (so a DELETE may already have taken effect).
+    int retries = 0;
+    bool earlierAttemptLostItsAnswer = false;
+
+    bool hasTransportError() const { return networkError != QNetworkReply::NoError; }
+    bool isSuccess() const { return !hasTransportError() && statusCode && *statusCode >= 200 && *statusCode < 300; }
+    // Value of the first header of that name (case-insensitive); empty when absent.
+    QByteArray header(const QByteArray &name) const;
+};
+
+// The process-wide HTTP client. Spreads requests over a pool of QNetworkAccessManagers, because one
+// manager opens at most six HTTP/1.1 connections per host and the batch operations need far more
+// in flight. HTTP/2 is used where the server offers it over TLS.
+//
+// Completions are delivered later through the event loop of the thread that called `send`, and
+// never once `context` is destroyed.
+class HttpClient final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HttpClient)
+
+public:
+    using Completion = std::function<void(const HttpResponse &)>;
+
+    // How one exchange may be retried.
+    struct SendOptions
+    {
+        // Asked before each retry; false ends the exchange with the answer in hand (a cancelled run,
+        // a profile deleted meanwhile).
+        std::function<bool()> mayRetry;
+        // Part of a batch run: a 429 is flow control; the request waits as told and goes again
+        // without using up one of its retries, at most maxRateLimitWaits times.
+        bool rateLimitIsFlowControl = false;
+        // The run's window: every attempt waits for room in it, and its answers widen or narrow it.
+        std::shared_ptr<RequestWindow> window;
+    };
+    static constexpr int maxRateLimitWaits = 20;
+
+    static constexpr int defaultTransferTimeoutMs = 60000;
+    static constexpr int deletionTransferTimeoutMs = 30000;
+    static constexpr int defaultPoolSize = 40;
+
+    explicit HttpClient(int poolSize = defaultPoolSize, QObject *parent = nullptr);
+    ~HttpClient() override;
+
+    // Sends `body` (may be empty). A request without its own transfer time-out gets the default one.
+    void send(const QByteArray &method, QNetworkRequest request, const QByteArray &body, const QObject *context,
+              Completion completion);
+    void send(const QByteArray &method, QNetworkRequest request, const QByteArray &body, const QObject *context,
+              const SendOptions &options, Completion completion);
+    // Streams the body from `body`, which the client owns from now on and reads on demand. The
+    // request must carry a Content-Length header matching the device's size.
+    void send(const QByteArray &method, QNetworkRequest request, std::unique_ptr<QIODevice> body,
+              const QObject *context, Completion completion);
+    void send(const QByteArray &method, QNetworkRequest request, std::unique_ptr<QIODevice> body,
+              const QObject *context, const SendOptions &options, Completion completion);
+
+    // Requests sent and not yet finished.
+    int inFlight() const;
+
+    // Retries after a failed attempt (connection errors, time-outs, 408, 409, 429, 5xx): 0 to 10.
+    void setMaxRetries(int maxRetries);
+    int maxRetries() const;
+
+private:
+    struct Exchange;
+    void attempt(const std::shared_ptr<Exchange> &exchange);
+    void sendNow(const std::shared_ptr<Exchange> &exchange);
+    void finishAttempt(const std::shared_ptr<Exchange> &exchange, QNetworkReply *reply, size_t index);
+    void deliver(const std::shared_ptr<Exchange> &exchange, HttpResponse response);
+    size_t pickManager();
+
+    // Qt opens at most this many HTTP/1.1 connections per host and manager.
+    static constexpr int connectionsPerManager = 6;
+
+    int m_poolSize = defaultPoolSize;
+    std::vector<QNetworkAccessManager *> m_managers;
+    std::vector<int> m_load;
+    int m_inFlight = 0;
+    RetryPolicy m_retryPolicy;
+};

@@ -1,0 +1,71 @@
+#include "app/Application.h"
+
+#include "app/MainWindow.h"
+#include "app/MainWindowWatcher.h"
+#include "app/MenuController.h"
+#include "ui/common/icons/Icons.h"
+#include "ui/window/WindowTitleManager.h"
+#include "util/Branding.h"
+#include "viewmodel/ViewModel.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+Application::Application(const ViewModelConfig &config, QObject *parent)
+    : QObject(parent), m_viewModel(std::make_unique<ViewModel>(config)), m_menuController(new MenuController(this))
+{}
+
+Application::~Application()
+{
+    // The window's views hold the view model; they go first.
+    m_mainWindow.reset();
+}
+
+void Application::start()
+{
+    if (m_mainWindow)
+        return;
+    m_mainWindow = std::make_unique<MainWindow>(*m_viewModel, WindowTitleManager::instance());
+    m_mainWindow->setWindowIcon(Icons::icon(Icons::Name::AppIcon));
+    WindowTitleManager::instance().setWindow(m_mainWindow.get());
+    m_windowWatcher = new MainWindowWatcher(m_mainWindow.get());
+    buildStandardMenus();
+    m_mainWindow->setWindowTitle(Branding::tagline());
+    m_mainWindow->show();
+    m_menuController->installMenus(m_mainWindow.get());
+}
+
+void Application::buildStandardMenus()
+{
+    QMenuBar *bar = m_mainWindow->menuBar();
+    QMenu *appMenu = bar->addMenu(QStringLiteral("Quenfold"));
+    QAction *quit = appMenu->addAction(QStringLiteral("Quit Quenfold"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    MenuController::bindMenuItem(quit, QCoreApplication::instance(), "quit");
+    connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    QMenu *viewMenu = bar->addMenu(QStringLiteral("View"));
+    QAction *refresh = viewMenu->addAction(QStringLiteral("Refresh"));
+    refresh->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+    // Only while the main window is active: a key in a dialog belongs to that dialog.
+    refresh->setShortcutContext(Qt::WindowShortcut);
+    connect(refresh, &QAction::triggered, m_viewModel.get(), &ViewModel::reloadCurrentView);
+    bar->addMenu(QStringLiteral("Help"));
+}
+
+ViewModel &Application::viewModel() const
+{
+    return *m_viewModel;
+}
+
+MainWindow &Application::mainWindow() const
+{
+    return *m_mainWindow;
+}
+
+MenuController &Application::menuController() const
+{
+    return *m_menuController;
+}

@@ -1,0 +1,47 @@
+#include "app/MainWindow.h"
+
+#include "ui/browser/ColumnFileView.h"
+#include "ui/window/MainContent.h"
+#include "ui/window/WindowTitleManager.h"
+#include "util/Branding.h"
+
+MainWindow::MainWindow(ViewModel &viewModel, WindowTitleManager &titleManager, QWidget *parent) : QMainWindow(parent)
+{
+    m_content = new MainContent(
+        viewModel, titleManager,
+        [this, &viewModel](QWidget *pane) {
+            m_fileView = createFileView(viewModel, pane);
+            return m_fileView;
+        },
+        this);
+    setWindowTitle(Branding::tagline());
+    setCentralWidget(m_content);
+    setMinimumSize(760, 480);
+    resize(1100, 700);
+}
+
+MainWindow::~MainWindow() = default;
+
+ColumnFileView *MainWindow::createFileView(ViewModel &viewModel, QWidget *parent)
+{
+    auto *view = new ColumnFileView(viewModel, parent);
+    view->setProfileLoadingShownElsewhere(true);
+    return view;
+}
+
+MainContent *MainWindow::mainContent() const
+{
+    return m_content;
+}
+
+ColumnFileView *MainWindow::fileView() const
+{
+    return m_fileView;
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Each time the content is shown the window takes the tagline again.
+    setWindowTitle(Branding::tagline());
+}

@@ -1,0 +1,69 @@
+#include "model/RecordBuilding.h"
+
+QDateTime dateFromUnixSeconds(qint64 seconds)
+{
+    // Qt::UTC rather than a QTimeZone: no time-zone database is involved, and counts whose milliseconds would not fit
+    // in 64 bits give an invalid date instead of overflowing.
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
+VectorStore buildVectorStore(const StoreData &entry, const ApiProfile &profile)
+{
+    VectorStore store;
+    store.id = entry.id;
+    store.name = entry.name;
+    store.createdAt = dateFromUnixSeconds(entry.createdAt);
+    store.profileId = profile.id;
+    store.profileName = profile.name;
+    return store;
+}
+
+VectorFile buildVectorFile(const FileData &entry, const QString &requestedStoreId, bool *inProgress)
+{
+    VectorFile file;
+    file.id = entry.id;
+    file.name = entry.id;
+    file.storeId = requestedStoreId;
+    file.createdAt = dateFromUnixSeconds(entry.createdAt);
+    file.status = entry.status.value_or(QStringLiteral("unknown"));
+    file.usageBytes = entry.usageBytes.value_or(0);
+
+    file.metadata.insert(QStringLiteral("created_at"), file.createdAt);
+    file.metadata.insert(QStringLiteral("object"), entry.object);
+    file.metadata.insert(QStringLiteral("vector_store_id"), entry.vectorStoreId);
+    file.metadata.insert(QStringLiteral("status"), file.status);
+    file.metadata.insert(QStringLiteral("usage_bytes"), file.usageBytes);
+    if (entry.processingState)
+        file.metadata.insert(QStringLiteral("processing_state"), *entry.processingState);
+
+    if (inProgress)
+        *inProgress = isInProgressStatus(file.status);
+    return file;
+}
+
+QList<VectorFile> buildVectorFiles(const QList<FileData> &entries, const QString &requestedStoreId,
+                                   QSet<QString> *inProgressIds)
+{
+    QList<VectorFile> files;
+    files.reserve(entries.size());
+    for (const FileData &entry : entries) {
+        bool inProgress = false;
+        files.append(buildVectorFile(entry, requestedStoreId, &inProgress));
+        if (inProgress && inProgressIds)
+            inProgressIds->insert(entry.id);
+    }
+    return files;
+}
+
+ProfileFile buildProfileFile(const ProfileFileData &entry, const QUuid &profileId)
+{
+    ProfileFile file;
+    file.id = entry.id;
+    file.name = entry.filename;
+    file.purpose = entry.purpose;
+    file.objectType = entry.object;
+    file.createdAt = dateFromUnixSeconds(entry.createdAt);
+    file.bytes = entry.bytes;
+    file.profileId = profileId;
+    return file;
+}

@@ -1,7 +1,0 @@
-#include "model/ViewModel.h"
-#include "service/ServiceOperations.h"
-
-HttpClient &ViewModel::httpClient() const
-{
-    return m_service->httpClient();
-}

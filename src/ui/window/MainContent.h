@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class LoadingOverlay;
+class ProfileEditorState;
+class ProfileEditor;
+class ProfileSidebarView;
+class QLabel;
+class QSplitter;
+class QStackedWidget;
+class ViewModel;
+class WindowTitleManager;
+
+// The main window's content: the profile sidebar beside a detail pane that shows the account's files,
+// a store's files or the empty state. Presents the profile editor. The file table itself comes from
+// the caller, which knows the file browser; this pane only places it.
+class MainContent final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainContent)
+
+public:
+    enum class Detail { ProfileFiles, Empty, StoreFiles };
+    // Makes the file table of the detail pane as a child of `parent`. Called once, while the pane is
+    // built, so the table is made in the same order as the rest of the window.
+    using FileViewFactory = std::function<QWidget *(QWidget *parent)>;
+
+    MainContent(ViewModel &viewModel, WindowTitleManager &titleManager, const FileViewFactory &makeFileView,
+                QWidget *parent = nullptr);
+    ~MainContent() override;
+
+    ProfileEditorState &sheetState() const;
+    ProfileSidebarView *sidebar() const;
+    Detail detail() const;
+    // The title above the detail pane ("Profile Files" or the store's name); empty for the empty state.
+    QString paneTitle() const;
+    QWidget *emptyState() const;
+    QWidget *fileView() const;
+    LoadingOverlay *profileFilesOverlay() const;
+    // The open profile editor, while one is shown.
+    ProfileEditor *profileEditor() const;
+
+private:
+    void updateDetail();
+    void openProfileEditor();
+
+    ViewModel &m_viewModel;
+    WindowTitleManager &m_titleManager;
+    ProfileEditorState *m_sheet = nullptr;
+    QSplitter *m_split = nullptr;
+    ProfileSidebarView *m_sidebar = nullptr;
+    QStackedWidget *m_detail = nullptr;
+    QWidget *m_tablePage = nullptr;
+    QLabel *m_paneTitle = nullptr;
+    QWidget *m_fileView = nullptr;
+    LoadingOverlay *m_profileFilesOverlay = nullptr;
+    QWidget *m_empty = nullptr;
+    Detail m_currentDetail = Detail::Empty;
+    bool m_detailShown = false;
+    QString m_shownStoreId;
+    QPointer<ProfileEditor> m_profileEditor;
+};

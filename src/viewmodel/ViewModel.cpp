@@ -1,0 +1,173 @@
+#include "viewmodel/ViewModel.h"
+
+#include "platform/KeychainSecretStore.h"
+#include "platform/SettingsStore.h"
+#include "util/Log.h"
+#include "viewmodel/ProfileStore.h"
+#include "viewmodel/ServiceOperations.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+
+ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent) : QObject(parent)
+{
+    // The published properties start at their initial values (member initialisers).
+
+    // The secret store. Synchronisation and the access group are kept for their place in the
+    // sequence; the Secret Service has neither.
+    m_keychain = std::make_unique<KeychainSecretStore>(config.secretServiceName, config.secretStoreTimeLimitMs);
+    m_keychain->setSynchronizable(true);
+    const QString bundleIdentifier = QCoreApplication::applicationName();
+    m_keychain->setAccessGroup(bundleIdentifier.isEmpty() ? std::nullopt : std::optional<QString>(bundleIdentifier));
+
+    // The reachability monitor; absent where no backend loads, and isNetworkReachable stays true.
+    if (config.useReachabilityMonitor)
+        m_reachabilityManager = ReachabilityMonitor::create();
+
+    // No timer, the default polling period, the paging properties at their initial values
+    // (member initialisers); the settings copy and the stores' façades.
+    m_statusPollingTimer = nullptr;
+    m_pollingInterval = 20.0;
+    m_settings = std::make_unique<SettingsStore>(config.settingsPath);
+    m_profileStore = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
+    m_service = std::make_unique<ServiceOperations>(*this);
+
+    loadProfiles();
+
+    // Reconcile the selection with the loaded list.
+    const auto selected = std::find_if(m_profiles.cbegin(), m_profiles.cend(), [this](const ApiProfile &p) {
+        return m_selectedProfileId && p.id == *m_selectedProfileId;
+    });
+    if (selected != m_profiles.cend()) {
+        setApiKey(selected->apiKey);
+        setBaseUrl(selected->baseUrl);
+    } else if (!m_profiles.isEmpty()) {
+        const ApiProfile first = m_profiles.first();
+        setApiKey(first.apiKey);
+        setBaseUrl(first.baseUrl);
+        setSelectedProfileId(first.id);
+    }
+
+    if (m_reachabilityManager) {
+        connect(m_reachabilityManager.get(), &ReachabilityMonitor::statusReported, this,
+                &ViewModel::handleReachabilityStatus);
+        m_reachabilityManager->start();
+    }
+
+    // The pipelines, each run once at once with the current value, as a subscription would.
+    connect(this, &ViewModel::selectedVectorStoreChanged, this, &ViewModel::storePipeline);
+    storePipeline();
+    connect(this, &ViewModel::filesInProgressChanged, this, &ViewModel::pollingPipeline);
+    pollingPipeline();
+    connect(this, &ViewModel::selectedProfileIdChanged, this, &ViewModel::selectionPipeline);
+    selectionPipeline();
+}
+
+ViewModel::~ViewModel()
+{
+    if (m_statusPollingTimer) {
+        m_statusPollingTimer->stop();
+        delete m_statusPollingTimer;
+        m_statusPollingTimer = nullptr;
+    }
+}
+
+void ViewModel::storePipeline()
+{
+    if (m_selectedVectorStore)
+        fetchVectorFiles(m_selectedVectorStore->id, false);
+}
+
+void ViewModel::pollingPipeline()
+{
+    if (!m_filesInProgress.isEmpty()) {
+        if (!m_statusPollingTimer)
+            startStatusPolling();
+        return;
+    }
+    if (m_statusPollingTimer) {
+        m_statusPollingTimer->stop();
+        // Later, not now: the assignment may come from inside the timer's own tick.
+        m_statusPollingTimer->deleteLater();
+        m_statusPollingTimer = nullptr;
+    }
+}
+
+void ViewModel::selectionPipeline()
+{
+    if (!m_selectedProfileId)
+        return;
+    const QUuid id = *m_selectedProfileId;
+    const auto found =
+        std::find_if(m_profiles.cbegin(), m_profiles.cend(), [&id](const ApiProfile &p) { return p.id == id; });
+    if (found == m_profiles.cend())
+        return;
+    const ApiProfile profile = *found;
+    setApiKey(profile.apiKey);
+    setBaseUrl(profile.baseUrl);
+    // Nothing here needs the outcome, and at start-up this runs before the window is built.
+    m_profileStore->writeSecretTextInBackground(QString::fromLatin1(ProfileStore::selectedProfileIdKey), uuidText(id));
+}
+
+void ViewModel::handleReachabilityStatus(ReachabilityMonitor::Status status)
+{
+    switch (status) {
+    case ReachabilityMonitor::Status::Unknown:
+        setIsNetworkReachable(false);
+        logLine(QStringLiteral("DEBUG: Network reachability unknown"));
+        break;
+    case ReachabilityMonitor::Status::NotReachable:
+        setIsNetworkReachable(false);
+        logLine(QStringLiteral("DEBUG: Network is NOT reachable"));
+        break;
+    case ReachabilityMonitor::Status::Reachable:
+        setIsNetworkReachable(true);
+        logLine(QStringLiteral("DEBUG: Network is reachable"));
+        break;
+    }
+}
+
+RequestProfile ViewModel::currentRequestProfile() const
+{
+    return RequestProfile{m_selectedProfileId.value_or(QUuid()), m_apiKey, m_baseUrl};
+}
+
+bool ViewModel::refusesStoreOfAnotherProfile(const QString &storeId, const QUuid &profileId,
+                                             const QString &action) const
+{
+    if (profileId.isNull())
+        return false;
+    std::optional<QUuid> owner;
+    if (m_selectedVectorStore && m_selectedVectorStore->id == storeId)
+        owner = m_selectedVectorStore->profileId;
+    for (const VectorStore &store : m_vectorStores) {
+        if (!owner && store.id == storeId)
+            owner = store.profileId;
+    }
+    // A store not listed under any profile cannot be told apart; only a known owner refuses.
+    if (!owner || owner->isNull() || *owner == profileId)
+        return false;
+    logLine(QStringLiteral("DEBUG: Refusing ") + action + QStringLiteral(" for vector store ") + storeId +
+            QStringLiteral(": it belongs to profile ") + uuidText(*owner) + QStringLiteral(", not to ") +
+            uuidText(profileId));
+    return true;
+}
+
+bool ViewModel::hasProfile(const QUuid &profileId) const
+{
+    return std::any_of(m_profiles.cbegin(), m_profiles.cend(),
+                       [&profileId](const ApiProfile &profile) { return profile.id == profileId; });
+}
+
+void ViewModel::reloadCurrentView()
+{
+    if (m_isProfileFilesSelected) {
+        if (m_selectedProfileId)
+            fetchProfileFiles(*m_selectedProfileId, false);
+        return;
+    }
+    if (m_selectedVectorStore)
+        fetchVectorFiles(m_selectedVectorStore->id, false);
+}

@@ -1,0 +1,267 @@
+#include "viewmodel/ViewModel.h"
+
+// Published properties: every assignment notifies, an equal value included, because the
+// pipelines react to every assignment.
+
+const QList<ApiProfile> &ViewModel::profiles() const
+{
+    return m_profiles;
+}
+
+const std::optional<QUuid> &ViewModel::selectedProfileId() const
+{
+    return m_selectedProfileId;
+}
+
+const QString &ViewModel::apiKey() const
+{
+    return m_apiKey;
+}
+
+const QString &ViewModel::baseUrl() const
+{
+    return m_baseUrl;
+}
+
+const QList<VectorStore> &ViewModel::vectorStores() const
+{
+    return m_vectorStores;
+}
+
+const QList<VectorFile> &ViewModel::files() const
+{
+    return m_files;
+}
+
+const QList<ProfileFile> &ViewModel::profileFiles() const
+{
+    return m_profileFiles;
+}
+
+const std::optional<VectorStore> &ViewModel::selectedVectorStore() const
+{
+    return m_selectedVectorStore;
+}
+
+bool ViewModel::isProfileFilesSelected() const
+{
+    return m_isProfileFilesSelected;
+}
+
+bool ViewModel::isLoadingStores() const
+{
+    return m_isLoadingStores;
+}
+
+bool ViewModel::isLoadingFiles() const
+{
+    return m_isLoadingFiles;
+}
+
+bool ViewModel::isLoadingProfileFiles() const
+{
+    return m_isLoadingProfileFiles;
+}
+
+const std::optional<ServiceError> &ViewModel::error() const
+{
+    return m_error;
+}
+
+bool ViewModel::isNetworkReachable() const
+{
+    return m_isNetworkReachable;
+}
+
+const QSet<QString> &ViewModel::filesInProgress() const
+{
+    return m_filesInProgress;
+}
+
+const std::optional<QString> &ViewModel::currentVectorFilePageFirstId() const
+{
+    return m_currentVectorFilePageFirstId;
+}
+
+const std::optional<QString> &ViewModel::currentVectorFilePageLastId() const
+{
+    return m_currentVectorFilePageLastId;
+}
+
+bool ViewModel::hasMoreVectorFiles() const
+{
+    return m_hasMoreVectorFiles;
+}
+
+bool ViewModel::isLoadingMoreVectorFiles() const
+{
+    return m_isLoadingMoreVectorFiles;
+}
+
+const std::optional<QString> &ViewModel::currentProfileFilePageFirstId() const
+{
+    return m_currentProfileFilePageFirstId;
+}
+
+const std::optional<QString> &ViewModel::currentProfileFilePageLastId() const
+{
+    return m_currentProfileFilePageLastId;
+}
+
+bool ViewModel::hasMoreProfileFiles() const
+{
+    return m_hasMoreProfileFiles;
+}
+
+bool ViewModel::isLoadingMoreProfileFiles() const
+{
+    return m_isLoadingMoreProfileFiles;
+}
+
+void ViewModel::setProfiles(const QList<ApiProfile> &value)
+{
+    m_profiles = value;
+    Q_EMIT profilesChanged();
+}
+
+void ViewModel::setSelectedProfileId(const std::optional<QUuid> &value)
+{
+    // A store stays selected only under its own profile: every action on it would otherwise send the
+    // newly selected profile's key to the other account's store.
+    const bool storeOfAnotherProfile = m_selectedVectorStore && (!value || m_selectedVectorStore->profileId != *value);
+    const bool changed = m_selectedProfileId != value;
+    m_selectedProfileId = value;
+    if (storeOfAnotherProfile)
+        setSelectedVectorStore(std::nullopt);
+    Q_EMIT selectedProfileIdChanged();
+    // "All Files" stays chosen across a switch and then shows the new profile's files. The listing
+    // assigns the same id again, which is no change, so this runs once per switch.
+    if (changed && value && m_isProfileFilesSelected)
+        fetchProfileFiles(*value, false);
+}
+
+void ViewModel::setApiKey(const QString &value)
+{
+    m_apiKey = value;
+    Q_EMIT apiKeyChanged();
+}
+
+void ViewModel::setBaseUrl(const QString &value)
+{
+    m_baseUrl = value;
+    Q_EMIT baseUrlChanged();
+}
+
+void ViewModel::setVectorStores(const QList<VectorStore> &value)
+{
+    m_vectorStores = value;
+    Q_EMIT vectorStoresChanged();
+}
+
+void ViewModel::setFiles(const QList<VectorFile> &value)
+{
+    m_files = value;
+    Q_EMIT filesChanged();
+}
+
+void ViewModel::setProfileFiles(const QList<ProfileFile> &value)
+{
+    m_profileFiles = value;
+    Q_EMIT profileFilesChanged();
+}
+
+void ViewModel::setSelectedVectorStore(const std::optional<VectorStore> &value)
+{
+    m_selectedVectorStore = value;
+    Q_EMIT selectedVectorStoreChanged();
+}
+
+void ViewModel::setIsProfileFilesSelected(bool value)
+{
+    m_isProfileFilesSelected = value;
+    Q_EMIT isProfileFilesSelectedChanged();
+}
+
+void ViewModel::setIsLoadingStores(bool value)
+{
+    m_isLoadingStores = value;
+    Q_EMIT isLoadingStoresChanged();
+}
+
+void ViewModel::setIsLoadingFiles(bool value)
+{
+    m_isLoadingFiles = value;
+    Q_EMIT isLoadingFilesChanged();
+}
+
+void ViewModel::setIsLoadingProfileFiles(bool value)
+{
+    m_isLoadingProfileFiles = value;
+    Q_EMIT isLoadingProfileFilesChanged();
+}
+
+void ViewModel::setError(const std::optional<ServiceError> &value)
+{
+    m_error = value;
+    Q_EMIT errorChanged();
+}
+
+void ViewModel::setIsNetworkReachable(bool value)
+{
+    m_isNetworkReachable = value;
+    Q_EMIT isNetworkReachableChanged();
+}
+
+void ViewModel::setFilesInProgress(const QSet<QString> &value)
+{
+    m_filesInProgress = value;
+    Q_EMIT filesInProgressChanged();
+}
+
+void ViewModel::setCurrentVectorFilePageFirstId(const std::optional<QString> &value)
+{
+    m_currentVectorFilePageFirstId = value;
+    Q_EMIT currentVectorFilePageFirstIdChanged();
+}
+
+void ViewModel::setCurrentVectorFilePageLastId(const std::optional<QString> &value)
+{
+    m_currentVectorFilePageLastId = value;
+    Q_EMIT currentVectorFilePageLastIdChanged();
+}
+
+void ViewModel::setHasMoreVectorFiles(bool value)
+{
+    m_hasMoreVectorFiles = value;
+    Q_EMIT hasMoreVectorFilesChanged();
+}
+
+void ViewModel::setIsLoadingMoreVectorFiles(bool value)
+{
+    m_isLoadingMoreVectorFiles = value;
+    Q_EMIT isLoadingMoreVectorFilesChanged();
+}
+
+void ViewModel::setCurrentProfileFilePageFirstId(const std::optional<QString> &value)
+{
+    m_currentProfileFilePageFirstId = value;
+    Q_EMIT currentProfileFilePageFirstIdChanged();
+}
+
+void ViewModel::setCurrentProfileFilePageLastId(const std::optional<QString> &value)
+{
+    m_currentProfileFilePageLastId = value;
+    Q_EMIT currentProfileFilePageLastIdChanged();
+}
+
+void ViewModel::setHasMoreProfileFiles(bool value)
+{
+    m_hasMoreProfileFiles = value;
+    Q_EMIT hasMoreProfileFilesChanged();
+}
+
+void ViewModel::setIsLoadingMoreProfileFiles(bool value)
+{
+    m_isLoadingMoreProfileFiles = value;
+    Q_EMIT isLoadingMoreProfileFilesChanged();
+}

@@ -1,0 +1,145 @@
+// Uploads to the account, and the two-step upload into a vector store.
+
+#include "api/UploadBodyDevice.h"
+#include "model/BaseUrl.h"
+#include "util/Log.h"
+#include "util/UrlEncoding.h"
+#include "viewmodel/ServiceOperations.h"
+#include "viewmodel/ViewModel.h"
+
+#include <QTimer>
+
+void ViewModel::uploadFileToVectorStore(const QString &filePath, const QString &storeId, Completion completion)
+{
+    uploadFileToVectorStore(filePath, storeId, currentRequestProfile(), std::move(completion));
+}
+
+void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpose, Completion completion)
+{
+    uploadProfileFile(filePath, purpose, currentRequestProfile(), std::move(completion));
+}
+
+void ViewModel::uploadFileToVectorStore(const QString &filePath, const QString &storeId, const RequestProfile &profile,
+                                        Completion completion)
+{
+    if (profile.apiKey.isEmpty()) {
+        QTimer::singleShot(0, this, [completion] { completion(false); });
+        return;
+    }
+    if (!m_isNetworkReachable) {
+        setError(ServiceError::noConnection());
+        logLine(QStringLiteral("DEBUG: Network not reachable, skipping upload request"));
+        QTimer::singleShot(0, this, [completion] { completion(false); });
+        return;
+    }
+    if (refusesStoreOfAnotherProfile(storeId, profile.profileId, QStringLiteral("upload"))) {
+        QTimer::singleShot(0, this, [completion] { completion(false); });
+        return;
+    }
+    // Key and base URL of this call, kept together for both steps.
+    const QString base = cleanBaseUrl(profile.baseUrl);
+    const QString apiKey = profile.apiKey;
+    logLine(QStringLiteral("DEBUG: Starting two-step file upload for vector store"));
+
+    auto fail = [this, completion](const ServiceError &error) {
+        logLine(QStringLiteral("API Error during upload: ") + error.description);
+        setError(error);
+        completion(false);
+    };
+    QTimer::singleShot(0, this, [this, filePath, storeId, base, apiKey, completion, fail] {
+        logLine(QStringLiteral("DEBUG: STEP 1 - Uploading file to OpenAI"));
+        const std::optional<QUrl> url = urlFromComposedText(base + QStringLiteral("/v1/files"));
+        if (!url) {
+            fail(ServiceError::invalidUrl());
+            return;
+        }
+        QString boundary;
+        ServiceError readError;
+        std::unique_ptr<UploadBodyDevice> body =
+            ServiceOperations::openUploadBody(filePath, QStringLiteral("assistants"), &boundary, &readError);
+        if (!body) {
+            fail(readError);
+            return;
+        }
+        m_service->sendUpload(
+            std::move(body), boundary, *url, apiKey, QStringLiteral("DEBUG: File upload HTTP status code: "),
+            [this, storeId, base, apiKey, completion, fail](const std::optional<ServiceError> &error,
+                                                            const QString &fileId) {
+                if (error) {
+                    fail(*error);
+                    return;
+                }
+                logLine(QStringLiteral("DEBUG: File uploaded with ID: ") + fileId);
+                m_service->attachFile(
+                    fileId, storeId, base, apiKey,
+                    [this, storeId, completion, fail](const std::optional<ServiceError> &error, const QString &) {
+                        if (error) {
+                            fail(*error);
+                            return;
+                        }
+                        logLine(QStringLiteral("DEBUG: File successfully uploaded and added to vector store"));
+                        // The listing sends the key of the profile shown now, so it refreshes the
+                        // store only while that store is the one on screen.
+                        if (m_selectedVectorStore && m_selectedVectorStore->id == storeId)
+                            fetchVectorFiles(storeId, false);
+                        completion(true);
+                    });
+            });
+    });
+}
+
+void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpose, const RequestProfile &profile,
+                                  Completion completion)
+{
+    if (profile.apiKey.isEmpty() || profile.profileId.isNull()) {
+        QTimer::singleShot(0, this, [completion] { completion(false); });
+        return;
+    }
+    if (!m_isNetworkReachable) {
+        setError(ServiceError::noConnection());
+        logLine(QStringLiteral("DEBUG: Network not reachable, skipping profile file upload request"));
+        QTimer::singleShot(0, this, [completion] { completion(false); });
+        return;
+    }
+    const QString url = cleanBaseUrl(profile.baseUrl) + QStringLiteral("/v1/files");
+    const QString apiKey = profile.apiKey;
+    const QUuid profileId = profile.profileId;
+    logLine(QStringLiteral("DEBUG: Uploading profile file to: '") + url + QStringLiteral("' with purpose: ") + purpose);
+    m_service->m_loadingProfileFilesHolder = m_service->nextToken();
+    setIsLoadingProfileFiles(true);
+
+    auto fail = [this, completion](const ServiceError &error) {
+        logLine(QStringLiteral("DEBUG: Error uploading profile file: ") + error.description);
+        setError(error);
+        setIsLoadingProfileFiles(false);
+        completion(false);
+    };
+    QTimer::singleShot(0, this, [this, filePath, purpose, url, apiKey, profileId, completion, fail] {
+        QString boundary;
+        ServiceError readError;
+        std::unique_ptr<UploadBodyDevice> body =
+            ServiceOperations::openUploadBody(filePath, purpose, &boundary, &readError);
+        if (!body) {
+            fail(readError);
+            return;
+        }
+        const std::optional<QUrl> requestUrl = urlFromComposedText(url);
+        if (!requestUrl) {
+            fail(ServiceError::invalidUrl());
+            return;
+        }
+        m_service->sendUpload(
+            std::move(body), boundary, *requestUrl, apiKey,
+            QStringLiteral("DEBUG: Profile file upload HTTP status code: "),
+            [this, profileId, completion, fail](const std::optional<ServiceError> &error, const QString &fileId) {
+                if (error) {
+                    fail(*error);
+                    return;
+                }
+                logLine(QStringLiteral("DEBUG: Profile file uploaded successfully with ID: ") + fileId);
+                setIsLoadingProfileFiles(false);
+                fetchProfileFiles(profileId, false);
+                completion(true);
+            });
+    });
+}
