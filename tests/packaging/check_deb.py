@@ -110,7 +110,7 @@ def check_depends(deb):
 
 
 def check_lintian(deb):
-    result = subprocess.run(["lintian", "--fail-on", "error", "--display-info", "--no-tag-display-limit", deb],
+    result = subprocess.run(["lintian", "--fail-on", "error", "--display-info", "--tag-display-limit", "0", deb],
                             capture_output=True, text=True)
     print("lintian:\n" + result.stdout + result.stderr)
     errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]
@@ -119,7 +119,7 @@ def check_lintian(deb):
 
 
 def main():
-    build, scratch = sys.argv[1], sys.argv[2]
+    build, scratch = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     deb = build_deb(build, scratch)
     if deb is not None:
         print("package: " + deb)
