@@ -98,9 +98,6 @@ void StoreListingTest::listing_followsEveryPageAndAppendsOnce()
     ServiceFixture f(QJsonObject{{QStringLiteral("accounts"), QJsonArray{generated}}});
     QVERIFY2(f.isReady(), qPrintable(f.errorString()));
     const ApiProfile profile = f.addProfile(QStringLiteral("Many"), QStringLiteral("sk-many"));
-    // One attempt per request here: what is looked at is how a single answer is handled; retries
-    // have their own tests.
-    f.vm->httpClient().setMaxRetries(0);
 
     QSignalSpy changes(f.vm.get(), &ViewModel::vectorStoresChanged);
     QSignalSpy loading(f.vm.get(), &ViewModel::isLoadingStoresChanged);
@@ -135,6 +132,8 @@ void StoreListingTest::failureOnALaterPage_appendsNothing()
     ServiceFixture f(QJsonObject{{QStringLiteral("accounts"), QJsonArray{generated}}});
     QVERIFY2(f.isReady(), qPrintable(f.errorString()));
     const ApiProfile profile = f.addProfile(QStringLiteral("Many"), QStringLiteral("sk-many"));
+    // One attempt per page: the failure of a later page is looked at, not its retries.
+    f.vm->httpClient().setMaxRetries(0);
     QVERIFY(f.server.setFaults(QJsonObject{
         {QStringLiteral("rules"), QJsonArray{QJsonObject{{QStringLiteral("path"), QStringLiteral("/v1/vector_stores")},
                                                          {QStringLiteral("fault"), QStringLiteral("status")},

@@ -127,7 +127,8 @@ void FlowsReliabilityTest::deleteSelectedFiles_2000FilesOnAnUnreliableServer()
         const QString id = request.path.mid(10);
         QVERIFY2(bench.selection.contains(id), qPrintable(QStringLiteral("not selected: ") + id));
         attempts.seen.insert(id);
-        if (request.fault != QLatin1String("drop"))
+        // A 429 is flow control: the run sends the request again as the same attempt.
+        if (request.fault != QLatin1String("drop") && request.status != 429)
             ++attempts.applied[id];
         if (request.status >= 200 && request.status < 300)
             attempts.succeeded.insert(id);
