@@ -7,6 +7,7 @@
 #include "model/VectorFile.h"
 #include "model/VectorStore.h"
 #include "platform/ReachabilityMonitor.h"
+#include "viewmodel/ListingFailure.h"
 
 #include <QList>
 #include <QObject>
@@ -238,6 +239,10 @@ Q_SIGNALS:
     void isLoadingFilesChanged();
     void isLoadingProfileFilesChanged();
     void errorChanged();
+    // A listing of the account's files or of a store's files failed (after `error` was set), or a
+    // first page of one arrived; the window shows and closes its message from these.
+    void listingFailed(const ListingFailure &failure);
+    void listingSucceeded(ListingFailure::Kind kind, const QUuid &profileId, const QString &storeId);
     void isNetworkReachableChanged();
     void filesInProgressChanged();
     void currentVectorFilePageFirstIdChanged();

@@ -53,6 +53,26 @@ template <typename File> QList<File> appended(const QList<File> &files, const QL
     return all;
 }
 
+// What the window needs to explain a failed listing; the answer is absent when none came.
+ListingFailure listingFailure(ListingFailure::Kind kind, const QUuid &profileId, const QString &storeId,
+                              const ServiceError &error, const QUrl &url, const HttpResponse *response)
+{
+    ListingFailure failure;
+    failure.kind = kind;
+    failure.profileId = profileId;
+    failure.storeId = storeId;
+    failure.error = error;
+    failure.url = url;
+    if (response) {
+        failure.connectionError = response->hasTransportError();
+        if (!failure.connectionError && response->statusCode) {
+            failure.httpStatus = *response->statusCode;
+            failure.serviceMessage = errorMessageFromBody(response->body).value_or(QString());
+        }
+    }
+    return failure;
+}
+
 } // namespace
 
 void ViewModel::fetchVectorFiles(const QString &storeId, bool loadMore)
@@ -127,22 +147,29 @@ bool ServiceOperations::fetchVectorFiles(const QString &storeId, bool loadMore, 
         else
             m_viewModel.setIsLoadingFiles(false);
     };
-    auto fail = [this, lowerFlag, done](const ServiceError &error) {
+    const std::optional<QUrl> requestUrl = urlFromComposedText(url);
+    const QUuid storeProfileId = vm.selectedVectorStore() && vm.selectedVectorStore()->id == storeId
+                                     ? vm.selectedVectorStore()->profileId
+                                     : vm.selectedProfileId().value_or(QUuid());
+    auto fail = [this, lowerFlag, done, storeId, storeProfileId, requestUrl](const ServiceError &error,
+                                                                             const HttpResponse *response) {
         logLine(QStringLiteral("API Error fetching files: ") + error.description);
         m_viewModel.setError(error);
         lowerFlag();
+        Q_EMIT m_viewModel.listingFailed(listingFailure(ListingFailure::Kind::StoreFiles, storeProfileId, storeId,
+                                                        error, requestUrl.value_or(QUrl()), response));
         if (done)
             done();
     };
 
-    const std::optional<QUrl> requestUrl = urlFromComposedText(url);
     if (!requestUrl) {
-        QTimer::singleShot(0, &vm, [fail] { fail(ServiceError::invalidUrl()); });
+        QTimer::singleShot(0, &vm, [fail] { fail(ServiceError::invalidUrl(), nullptr); });
         return true;
     }
     m_httpClient->send(
         "GET", makeStandardRequest(*requestUrl, apiKey), QByteArray(), &vm,
-        [this, storeId, loadMore, nextPage, token, lowerFlag, fail, done](const HttpResponse &response) {
+        [this, storeId, storeProfileId, loadMore, nextPage, token, lowerFlag, fail,
+         done](const HttpResponse &response) {
             ViewModel &vm = m_viewModel;
             if (!response.hasTransportError())
                 logResponseDump(QStringLiteral("VECTOR FILES"), response.body, response.statusCode, response.headers);
@@ -158,12 +185,12 @@ bool ServiceOperations::fetchVectorFiles(const QString &storeId, bool loadMore, 
                 return;
             }
             if (response.hasTransportError()) {
-                fail(transportError(response));
+                fail(transportError(response), &response);
                 return;
             }
             const DecodeResult<VectorFilesResponse> page = decodeVectorFilesResponse(response.body);
             if (!page) {
-                fail(page.error());
+                fail(page.error(), &response);
                 return;
             }
 
@@ -200,6 +227,7 @@ bool ServiceOperations::fetchVectorFiles(const QString &storeId, bool loadMore, 
                     QStringLiteral(" files. Has more: ") + boolText(page->hasMore));
             if (!vm.filesInProgress().isEmpty() && !vm.hasStatusPollingTimer())
                 vm.startStatusPolling();
+            Q_EMIT vm.listingSucceeded(ListingFailure::Kind::StoreFiles, storeProfileId, storeId);
             if (done)
                 done();
         });
@@ -261,15 +289,17 @@ void ServiceOperations::fetchProfileFiles(const QUuid &profileId, bool loadMore)
         else
             m_viewModel.setIsLoadingProfileFiles(false);
     };
-    auto fail = [this, lowerFlag](const ServiceError &error) {
+    const std::optional<QUrl> requestUrl = urlFromComposedText(url);
+    auto fail = [this, lowerFlag, profileId, requestUrl](const ServiceError &error, const HttpResponse *response) {
         logLine(QStringLiteral("API Error fetching profile files: ") + error.description);
         m_viewModel.setError(error);
         lowerFlag();
+        Q_EMIT m_viewModel.listingFailed(listingFailure(ListingFailure::Kind::ProfileFiles, profileId, QString(), error,
+                                                        requestUrl.value_or(QUrl()), response));
     };
 
-    const std::optional<QUrl> requestUrl = urlFromComposedText(url);
     if (!requestUrl) {
-        QTimer::singleShot(0, &vm, [fail] { fail(ServiceError::invalidUrl()); });
+        QTimer::singleShot(0, &vm, [fail] { fail(ServiceError::invalidUrl(), nullptr); });
         return;
     }
     m_httpClient->send(
@@ -290,12 +320,12 @@ void ServiceOperations::fetchProfileFiles(const QUuid &profileId, bool loadMore)
                 return;
             }
             if (response.hasTransportError()) {
-                fail(transportError(response));
+                fail(transportError(response), &response);
                 return;
             }
             const DecodeResult<ProfileFilesResponse> page = decodeProfileFilesResponse(response.body);
             if (!page) {
-                fail(page.error());
+                fail(page.error(), &response);
                 return;
             }
 
@@ -327,5 +357,6 @@ void ServiceOperations::fetchProfileFiles(const QUuid &profileId, bool loadMore)
             lowerFlag();
             logLine(QStringLiteral("DEBUG: Loaded ") + QString::number(converted.size()) +
                     QStringLiteral(" profile files. Has more: ") + boolText(page->hasMore));
+            Q_EMIT vm.listingSucceeded(ListingFailure::Kind::ProfileFiles, profile.id, QString());
         });
 }

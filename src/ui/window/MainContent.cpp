@@ -1,5 +1,6 @@
 #include "ui/window/MainContent.h"
 
+#include "ui/common/MessageBarStack.h"
 #include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
 #include "ui/window/LoadingOverlay.h"
@@ -11,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -27,6 +29,30 @@ QLabel *coloredLabel(const QString &text, const QFont &font, const QColor &color
     label->setPalette(palette);
     label->setAlignment(Qt::AlignCenter);
     return label;
+}
+
+const QString listingSource = QStringLiteral("listing");
+
+QString listingSubject(int kind, const QUuid &profileId, const QString &storeId)
+{
+    return QString::number(kind) + QLatin1Char('|') + profileId.toString() + QLatin1Char('|') + storeId;
+}
+
+// A sentence ends once, whether or not the quoted text brought its own full stop.
+QString sentence(const QString &text)
+{
+    return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
+}
+
+// The service quotes a masked key in some messages; a bar shows none of it.
+QString withoutKeys(QString text, const QString &apiKey)
+{
+    if (!apiKey.isEmpty())
+        text.replace(apiKey, QStringLiteral("(key hidden)"));
+    static const QRegularExpression keyLike(QStringLiteral("\\bsk-[^\\s,;]*[^\\s,;.]"));
+    text.replace(keyLike, QStringLiteral("(key hidden)"));
+    text.remove(QRegularExpression(QStringLiteral("Bearer\\s+\\S+"), QRegularExpression::CaseInsensitiveOption));
+    return text;
 }
 
 } // namespace
@@ -51,7 +77,14 @@ MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager,
     m_sidebar = new ProfileSidebarView(m_viewModel, *m_sheet, m_split);
     m_split->addWidget(m_sidebar);
 
-    m_detail = new QStackedWidget(m_split);
+    m_detailPane = new QWidget(m_split);
+    auto *paneLayout = new QVBoxLayout(m_detailPane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    m_messageBars = new MessageBarStack(m_detailPane);
+    paneLayout->addWidget(m_messageBars);
+    m_detail = new QStackedWidget(m_detailPane);
+    paneLayout->addWidget(m_detail, 1);
     m_detail->setAccessibleName(QStringLiteral("Detail"));
 
     m_tablePage = new QWidget(m_detail);
@@ -83,7 +116,7 @@ MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager,
     emptyLayout->addStretch(1);
     m_detail->addWidget(m_empty);
 
-    m_split->addWidget(m_detail);
+    m_split->addWidget(m_detailPane);
     m_split->setStretchFactor(0, 0);
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({260, 840});
@@ -95,10 +128,77 @@ MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager,
         if (m_sheet->showingLoginSheet())
             openProfileEditor();
     });
+    connect(&m_viewModel, &ViewModel::listingFailed, this, &MainContent::showListingFailure);
+    connect(&m_viewModel, &ViewModel::listingSucceeded, this,
+            [this](ListingFailure::Kind kind, const QUuid &profileId, const QString &storeId) {
+                if (m_messageBars->bar(listingSource) &&
+                    m_listingBarSubject == listingSubject(int(kind), profileId, storeId))
+                    m_messageBars->close(listingSource);
+            });
     updateDetail();
 }
 
 MainContent::~MainContent() = default;
+
+void MainContent::showListingFailure(const ListingFailure &failure)
+{
+    const QList<ApiProfile> &profiles = m_viewModel.profiles();
+    const auto profile = std::find_if(profiles.cbegin(), profiles.cend(),
+                                      [&](const ApiProfile &p) { return p.id == failure.profileId; });
+    const QString apiKey = profile != profiles.cend() ? profile->apiKey : QString();
+
+    QString subject;
+    if (failure.kind == ListingFailure::Kind::ProfileFiles) {
+        subject = profile != profiles.cend() ? profile->name : failure.profileId.toString(QUuid::WithoutBraces);
+    } else {
+        subject = failure.storeId;
+        const std::optional<VectorStore> &selected = m_viewModel.selectedVectorStore();
+        if (selected && selected->id == failure.storeId) {
+            subject = ProfileSidebarView::storeDisplayName(*selected);
+        } else {
+            for (const VectorStore &store : m_viewModel.vectorStores()) {
+                if (store.id == failure.storeId)
+                    subject = ProfileSidebarView::storeDisplayName(store);
+            }
+        }
+    }
+
+    QString text;
+    if (failure.connectionError) {
+        const QUrl &url = failure.url;
+        const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+        text = QStringLiteral("Could not reach %1:%2: %3")
+                   .arg(url.host(), QString::number(port), sentence(failure.error.description));
+    } else {
+        QString reason = failure.serviceMessage;
+        // An answer without the service's error body (a proxy's page, say) is named by its status.
+        if (reason.isEmpty() && failure.httpStatus >= 400)
+            reason = QStringLiteral("The service answered with status %1").arg(failure.httpStatus);
+        if (reason.isEmpty())
+            reason = failure.error.description;
+        text = QStringLiteral("Could not load the files of \"%1\": %2").arg(subject, sentence(reason));
+    }
+    text = withoutKeys(text, apiKey);
+
+    MessageBar *bar = m_messageBars->showMessage(listingSource, MessageBar::Kind::Error, text);
+    m_listingBarSubject = listingSubject(int(failure.kind), failure.profileId, failure.storeId);
+    const ListingFailure::Kind kind = failure.kind;
+    const QUuid profileId = failure.profileId;
+    const QString storeId = failure.storeId;
+    bar->addAction(QStringLiteral("Retry"), [this, kind, profileId, storeId] {
+        if (kind == ListingFailure::Kind::ProfileFiles)
+            m_viewModel.fetchProfileFiles(profileId, false);
+        else
+            m_viewModel.fetchVectorFiles(storeId, false);
+    });
+    if (failure.httpStatus == 401 || failure.httpStatus == 403) {
+        bar->addAction(QStringLiteral("Edit Profile\u2026"), [this] {
+            // As the sidebar's edit button does: the editor on the selected profile.
+            m_sheet->setIsCreatingNewProfile(false);
+            m_sheet->setShowingLoginSheet(true);
+        });
+    }
+}
 
 void MainContent::updateDetail()
 {
@@ -179,4 +279,8 @@ LoadingOverlay *MainContent::profileFilesOverlay() const
 ProfileEditor *MainContent::profileEditor() const
 {
     return m_profileEditor;
+}
+MessageBarStack *MainContent::messageBars() const
+{
+    return m_messageBars;
 }

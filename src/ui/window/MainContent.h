@@ -5,7 +5,9 @@
 
 #include <functional>
 
+struct ListingFailure;
 class LoadingOverlay;
+class MessageBarStack;
 class ProfileEditorState;
 class ProfileEditor;
 class ProfileSidebarView;
@@ -43,16 +45,21 @@ public:
     LoadingOverlay *profileFilesOverlay() const;
     // The open profile editor, while one is shown.
     ProfileEditor *profileEditor() const;
+    // The message bars at the top of the detail pane.
+    MessageBarStack *messageBars() const;
 
 private:
     void updateDetail();
     void openProfileEditor();
+    void showListingFailure(const ListingFailure &failure);
 
     ViewModel &m_viewModel;
     WindowTitleManager &m_titleManager;
     ProfileEditorState *m_sheet = nullptr;
     QSplitter *m_split = nullptr;
     ProfileSidebarView *m_sidebar = nullptr;
+    QWidget *m_detailPane = nullptr;
+    MessageBarStack *m_messageBars = nullptr;
     QStackedWidget *m_detail = nullptr;
     QWidget *m_tablePage = nullptr;
     QLabel *m_paneTitle = nullptr;
@@ -63,4 +70,6 @@ private:
     bool m_detailShown = false;
     QString m_shownStoreId;
     QPointer<ProfileEditor> m_profileEditor;
+    // The listing the "listing" bar speaks of (kind, profile, store), so its success closes it.
+    QString m_listingBarSubject;
 };

@@ -1,0 +1,372 @@
+// The message bars above the detail pane: the bar itself (alert, colours, dismissal, one per source)
+// and the listing failures the main content explains with it, against the test server.
+
+#include "ServiceFixture.h"
+#include "api/HttpClient.h"
+#include "app/MainWindow.h"
+#include "ui/browser/ColumnFileView.h"
+#include "ui/common/MessageBar.h"
+#include "ui/common/MessageBarStack.h"
+#include "ui/window/MainContent.h"
+#include "ui/window/ProfileEditor.h"
+#include "ui/window/ProfileSidebarView.h"
+#include "ui/window/WindowTitleManager.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+const QString key = QStringLiteral("sk-bars-account");
+
+QJsonObject seedWithFile()
+{
+    const QJsonObject file{{"id", "file-a"}, {"filename", "a.txt"}, {"bytes", 10}, {"purpose", "assistants"}};
+    return QJsonObject{{"accounts", QJsonArray{QJsonObject{{"key", key}, {"files", QJsonArray{file}}}}}};
+}
+
+MainContent::FileViewFactory fileViewOf(ViewModel &vm)
+{
+    return [&vm](QWidget *parent) { return MainWindow::createFileView(vm, parent); };
+}
+
+QStringList buttonTexts(const MessageBar *bar)
+{
+    QStringList texts;
+    for (const QPushButton *button : bar->actionButtons())
+        texts.append(button->text());
+    texts.append(bar->dismissButton()->text());
+    return texts;
+}
+
+QPushButton *buttonOf(const MessageBar *bar, const QString &text)
+{
+    for (QPushButton *button : bar->actionButtons()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+// Relative luminance and contrast ratio as the accessibility guidelines define them.
+double luminance(const QColor &color)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QString serviceMessage(TestServer &server, const QString &path, const QString &apiKey)
+{
+    return server.call("GET", path, apiKey).json().value("error").toObject().value("message").toString();
+}
+
+} // namespace
+
+class WindowMessageBarsTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QAccessible::setActive(true); }
+
+    void bar_isAnAlertNamedByItsText();
+    void bar_textKeepsContrast_data();
+    void bar_textKeepsContrast();
+    void stack_keepsOneBarPerSource();
+    void dismiss_closesTheBar();
+    void successBar_closesItself();
+
+    void listingFailure_explainedWithItsActions_data();
+    void listingFailure_explainedWithItsActions();
+    void editProfile_opensTheEditor();
+    void twoFailures_leaveOneBar();
+    void connectionRefused_retryListsOnceReachable();
+};
+
+void WindowMessageBarsTest::bar_isAnAlertNamedByItsText()
+{
+    MessageBarStack stack;
+    MessageBar *bar =
+        stack.showMessage(QStringLiteral("listing"), MessageBar::Kind::Error, QStringLiteral("Could not."));
+    stack.show();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(bar);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::AlertMessage);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Could not."));
+}
+
+void WindowMessageBarsTest::bar_textKeepsContrast_data()
+{
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("highlight");
+    QTest::addColumn<int>("kind");
+    const QList<std::pair<const char *, MessageBar::Kind>> kinds{{"information", MessageBar::Kind::Information},
+                                                                 {"warning", MessageBar::Kind::Warning},
+                                                                 {"error", MessageBar::Kind::Error},
+                                                                 {"success", MessageBar::Kind::Success}};
+    for (const auto &[name, kind] : kinds) {
+        QTest::addRow("light %s", name) << QColor(0xfa, 0xfa, 0xfa) << QColor(0x2e, 0x34, 0x36)
+                                        << QColor(0x35, 0x84, 0xe4) << int(kind);
+        QTest::addRow("dark %s", name) << QColor(0x24, 0x24, 0x24) << QColor(0xff, 0xff, 0xff)
+                                       << QColor(0x35, 0x84, 0xe4) << int(kind);
+        // Grey text on grey: little room, the tint must give way rather than the text.
+        QTest::addRow("low contrast %s", name)
+            << QColor(0xe0, 0xe0, 0xe0) << QColor(0x55, 0x55, 0x55) << QColor(0x35, 0x84, 0xe4) << int(kind);
+    }
+}
+
+void WindowMessageBarsTest::bar_textKeepsContrast()
+{
+    QFETCH(QColor, window);
+    QFETCH(QColor, text);
+    QFETCH(QColor, highlight);
+    QFETCH(int, kind);
+    QWidget parent;
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Highlight, highlight);
+    parent.setPalette(palette);
+    MessageBar bar(MessageBar::Kind(kind), QStringLiteral("Text"), &parent);
+
+    QCOMPARE(bar.textColor(), text);
+    QVERIFY2(contrastRatio(bar.textColor(), bar.backgroundColor()) >= 4.5,
+             qPrintable(bar.backgroundColor().name() + QStringLiteral(" under ") + text.name()));
+    // A tint, not the plain window, where the text leaves room for one.
+    if (contrastRatio(text, window) > 7.0)
+        QVERIFY(bar.backgroundColor() != window);
+}
+
+void WindowMessageBarsTest::stack_keepsOneBarPerSource()
+{
+    MessageBarStack stack;
+    stack.showMessage(QStringLiteral("listing"), MessageBar::Kind::Error, QStringLiteral("First"));
+    stack.showMessage(QStringLiteral("batch"), MessageBar::Kind::Warning, QStringLiteral("Batch"));
+    stack.showMessage(QStringLiteral("listing"), MessageBar::Kind::Error, QStringLiteral("Second"));
+    stack.show();
+
+    const QList<MessageBar *> bars = stack.bars();
+    QCOMPARE(bars.size(), 2);
+    QCOMPARE(stack.bar(QStringLiteral("listing"))->text(), QStringLiteral("Second"));
+    QCOMPARE(stack.bar(QStringLiteral("batch"))->text(), QStringLiteral("Batch"));
+    QVERIFY(stack.isVisible());
+}
+
+void WindowMessageBarsTest::dismiss_closesTheBar()
+{
+    MessageBarStack stack;
+    MessageBar *bar = stack.showMessage(QStringLiteral("listing"), MessageBar::Kind::Error, QStringLiteral("Failed."));
+    stack.show();
+    QSignalSpy closed(bar, &MessageBar::closed);
+    QCOMPARE(buttonTexts(bar), QStringList{QStringLiteral("Dismiss")});
+
+    QTest::mouseClick(bar->dismissButton(), Qt::LeftButton);
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!stack.bar(QStringLiteral("listing")));
+    QVERIFY(stack.bars().isEmpty());
+    QVERIFY(!stack.isVisible());
+}
+
+void WindowMessageBarsTest::successBar_closesItself()
+{
+    MessageBarStack stack;
+    MessageBar *error =
+        stack.showMessage(QStringLiteral("listing"), MessageBar::Kind::Error, QStringLiteral("Failed."));
+    MessageBar *success =
+        stack.showMessage(QStringLiteral("batch"), MessageBar::Kind::Success, QStringLiteral("Done."));
+    stack.show();
+    QCOMPARE(error->autoCloseInterval(), 0);
+    QCOMPARE(success->autoCloseInterval(), MessageBar::defaultAutoCloseMs);
+
+    QSignalSpy closed(success, &MessageBar::closed);
+    success->setAutoCloseInterval(20);
+    QVERIFY(closed.wait(5000));
+    QVERIFY(!stack.bar(QStringLiteral("batch")));
+    QCOMPARE(stack.bars(), QList<MessageBar *>{error});
+}
+
+void WindowMessageBarsTest::listingFailure_explainedWithItsActions_data()
+{
+    QTest::addColumn<bool>("knownKey");
+    QTest::addColumn<QJsonObject>("faults");
+    QTest::addColumn<bool>("storeFiles");
+    QTest::addColumn<QString>("reason"); // empty: the service's message, as a direct call reads it
+    QTest::addColumn<QStringList>("buttons");
+    const QStringList retryEdit{QStringLiteral("Retry"), QStringLiteral("Edit Profile\u2026"),
+                                QStringLiteral("Dismiss")};
+    const QStringList retry{QStringLiteral("Retry"), QStringLiteral("Dismiss")};
+    const QJsonObject forbidden{
+        {"rules",
+         QJsonArray{QJsonObject{{"method", "GET"}, {"path", "/v1/files"}, {"fault", "status"}, {"status", 403}}}}};
+    const QJsonObject serverErrors{{"transient", QJsonObject{{"seed", 1},
+                                                             {"server_error_share", 1.0},
+                                                             {"max_faults_per_target", -1},
+                                                             {"method", "GET"},
+                                                             {"path", "/v1/**"}}}};
+    QTest::newRow("401 with the service's message") << false << QJsonObject() << false << QString() << retryEdit;
+    QTest::newRow("403 without an error body")
+        << true << forbidden << false << QStringLiteral("The service answered with status 403.") << retryEdit;
+    QTest::newRow("500 after retries") << true << serverErrors << false << QString() << retry;
+    QTest::newRow("store files 404") << true << QJsonObject() << true << QString() << retry;
+}
+
+void WindowMessageBarsTest::listingFailure_explainedWithItsActions()
+{
+    QFETCH(bool, knownKey);
+    QFETCH(QJsonObject, faults);
+    QFETCH(bool, storeFiles);
+    QFETCH(QString, reason);
+    QFETCH(QStringList, buttons);
+    ServiceFixture fixture(knownKey ? seedWithFile() : QJsonObject());
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    fixture.vm->httpClient().setMaxRetries(0);
+    const QString usedKey = knownKey ? key : QStringLiteral("sk-not-an-account-1234");
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), usedKey);
+    fixture.select(profile);
+    const QString path = storeFiles ? QStringLiteral("/v1/vector_stores/vs_gone/files") : QStringLiteral("/v1/files");
+    if (!faults.isEmpty())
+        QVERIFY(fixture.server.setFaults(faults));
+    QString expectedMessage = reason;
+    if (expectedMessage.isEmpty()) {
+        expectedMessage = serviceMessage(fixture.server, path, usedKey);
+        QVERIFY(!expectedMessage.isEmpty());
+        if (!expectedMessage.endsWith(QLatin1Char('.')))
+            expectedMessage += QLatin1Char('.');
+    }
+
+    MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
+    view.resize(1000, 600);
+    view.show();
+    QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
+    QString subject = QStringLiteral("Work");
+    if (storeFiles) {
+        VectorStore store;
+        store.id = QStringLiteral("vs_gone");
+        store.name = QStringLiteral("Gone Store");
+        store.profileId = profile.id;
+        store.profileName = profile.name;
+        fixture.vm->setSelectedVectorStore(store);
+        subject = ProfileSidebarView::storeDisplayName(store);
+        fixture.vm->fetchVectorFiles(store.id, false);
+    } else {
+        fixture.vm->fetchProfileFiles(profile.id, false);
+    }
+    QTRY_VERIFY(!failed.isEmpty());
+    // The log line and the error stay as they were.
+    QVERIFY(fixture.vm->error());
+
+    MessageBar *bar = view.messageBars()->bar(QStringLiteral("listing"));
+    QVERIFY(bar);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->text(), QStringLiteral("Could not load the files of \"%1\": %2").arg(subject, expectedMessage));
+    QVERIFY(!bar->text().contains(usedKey));
+    QVERIFY(!bar->text().contains(QStringLiteral("Bearer")));
+    QCOMPARE(buttonTexts(bar), buttons);
+    QCOMPARE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), bar->text());
+
+    // Retry asks again for the first page of the same listing.
+    QVERIFY(fixture.server.resetRecord());
+    failed.clear();
+    buttonOf(bar, QStringLiteral("Retry"))->click();
+    QTRY_VERIFY(!failed.isEmpty());
+    const QList<TestServer::Request> sent = fixture.requests();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().path, path);
+    QVERIFY(sent.first().query.isEmpty());
+    QCOMPARE(view.messageBars()->bars().size(), 1);
+}
+
+void WindowMessageBarsTest::editProfile_opensTheEditor()
+{
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), QStringLiteral("sk-unknown-key"));
+    fixture.select(profile);
+    MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
+    view.show();
+    fixture.vm->fetchProfileFiles(profile.id, false);
+    QTRY_VERIFY(view.messageBars()->bar(QStringLiteral("listing")));
+
+    QPushButton *edit =
+        buttonOf(view.messageBars()->bar(QStringLiteral("listing")), QStringLiteral("Edit Profile\u2026"));
+    QVERIFY(edit);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QVERIFY(view.profileEditor());
+    QVERIFY(!view.profileEditor()->isCreatingNewProfile());
+    QCOMPARE(view.profileEditor()->profileName(), QStringLiteral("Work"));
+    view.profileEditor()->cancelButton()->click();
+}
+
+void WindowMessageBarsTest::twoFailures_leaveOneBar()
+{
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), QStringLiteral("sk-unknown-key"));
+    fixture.select(profile);
+    MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
+    view.show();
+    QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
+    fixture.vm->fetchProfileFiles(profile.id, false);
+    QTRY_COMPARE(failed.size(), 1);
+    MessageBar *first = view.messageBars()->bar(QStringLiteral("listing"));
+    fixture.vm->fetchProfileFiles(profile.id, false);
+    QTRY_COMPARE(failed.size(), 2);
+
+    QCOMPARE(view.messageBars()->bars().size(), 1);
+    QVERIFY(view.messageBars()->bar(QStringLiteral("listing")) != first);
+    QTest::mouseClick(view.messageBars()->bar(QStringLiteral("listing"))->dismissButton(), Qt::LeftButton);
+    QVERIFY(view.messageBars()->bars().isEmpty());
+    QVERIFY(!view.messageBars()->isVisible());
+}
+
+void WindowMessageBarsTest::connectionRefused_retryListsOnceReachable()
+{
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    fixture.vm->httpClient().setMaxRetries(0);
+    // A port nobody listens on now; a server takes it later.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), key, base);
+    fixture.select(profile);
+    MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
+    view.show();
+    QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
+    fixture.vm->fetchProfileFiles(profile.id, false);
+    QTRY_VERIFY(!failed.isEmpty());
+
+    MessageBar *bar = view.messageBars()->bar(QStringLiteral("listing"));
+    QVERIFY(bar);
+    QCOMPARE(bar->text(), QStringLiteral("Could not reach 127.0.0.1:%1: Connection refused.").arg(port));
+    QCOMPARE(buttonTexts(bar), (QStringList{QStringLiteral("Retry"), QStringLiteral("Dismiss")}));
+
+    TestServer revived(seedWithFile(), {QStringLiteral("--port"), QString::number(port)});
+    QVERIFY2(revived.isRunning(), qPrintable(revived.errorString()));
+    buttonOf(bar, QStringLiteral("Retry"))->click();
+    QTRY_VERIFY(!view.messageBars()->bar(QStringLiteral("listing")));
+    QCOMPARE(fixture.vm->profileFiles().size(), 1);
+    QCOMPARE(fixture.vm->profileFiles().first().id, QStringLiteral("file-a"));
+    QVERIFY(view.messageBars()->bars().isEmpty());
+}
+
+QTEST_MAIN(WindowMessageBarsTest)
+#include "window_messagebars.moc"
