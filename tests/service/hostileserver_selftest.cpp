@@ -22,7 +22,13 @@ namespace {
 constexpr int kStartTimeoutMs = 10000;
 constexpr int kReadTimeoutMs = 120000;
 // The tool streams what it generates; more than this would mean it holds bodies whole.
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed buffers in its quarantine (256 MiB by default) and pads every
+// allocation, so the tool's resident memory only shows growth far beyond that.
+constexpr qint64 kMemoryBoundKiB = 1024 * 1024;
+#else
 constexpr qint64 kMemoryBoundKiB = 48 * 1024;
+#endif
 
 // Runs quenfold-hostileserver in one mode for one test.
 class HostileProcess final
