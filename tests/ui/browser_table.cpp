@@ -1,3 +1,4 @@
+#include "ContrastRatio.h"
 #include "LogCapture.h"
 #include "ProfileTestEnvironment.h"
 #include "ui/browser/ColumnFileView.h"
@@ -678,17 +679,6 @@ QList<ProfileFile> reportFiles(int count)
                                  QStringLiteral("report-%1.txt").arg(i, 5, 10, QLatin1Char('0')), "assistants",
                                  1000 - i, i));
     return files;
-}
-
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    auto luminance = [](const QColor &c) {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace

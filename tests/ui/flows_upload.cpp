@@ -1,6 +1,7 @@
 // The upload flows against quenfold-testserver: the picker and drop paths, the purpose sheet, the
 // batch counting and the private temporary copies.
 
+#include "ContrastRatio.h"
 #include "LogCapture.h"
 #include "flows_fixture.h"
 #include "ui/browser/flows/ColumnFileViewState.h"
@@ -190,13 +191,8 @@ void FlowsUploadTest::purposeSheet_chosenRowStaysReadable()
     QVERIFY(list);
     const QPalette palette = list->palette();
     // The chosen row's labels keep the text colour on the selection colour: they must stay readable.
-    auto luminance = [](const QColor &c) {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double a = luminance(palette.color(QPalette::Active, QPalette::Highlight));
-    const double b = luminance(palette.color(QPalette::Active, QPalette::Text));
-    const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    const double contrast = contrastRatio(palette.color(QPalette::Active, QPalette::Highlight),
+                                          palette.color(QPalette::Active, QPalette::Text));
     QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("contrast %1").arg(contrast)));
     QCOMPARE(palette.color(QPalette::Active, QPalette::HighlightedText),
              palette.color(QPalette::Active, QPalette::Text));

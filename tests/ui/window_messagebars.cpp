@@ -1,6 +1,7 @@
 // The message bars above the detail pane: the bar itself (alert, colours, dismissal, one per source)
 // and the listing failures the main content explains with it, against the test server.
 
+#include "ContrastRatio.h"
 #include "ServiceFixture.h"
 #include "api/HttpClient.h"
 #include "app/MainWindow.h"
@@ -53,19 +54,6 @@ QPushButton *buttonOf(const MessageBar *bar, const QString &text)
             return button;
     }
     return nullptr;
-}
-
-// Relative luminance and contrast ratio as the accessibility guidelines define them.
-double luminance(const QColor &color)
-{
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QString serviceMessage(TestServer &server, const QString &path, const QString &apiKey)

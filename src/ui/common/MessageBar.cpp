@@ -1,5 +1,6 @@
 #include "ui/common/MessageBar.h"
 
+#include "ui/common/Theme.h"
 #include "ui/common/icons/Icons.h"
 
 #include <QAccessible>
@@ -12,34 +13,7 @@
 #include <QStyle>
 #include <QTimer>
 
-#include <cmath>
-
 namespace {
-
-double channel(double value)
-{
-    value /= 255.0;
-    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-}
-
-double luminance(const QColor &color)
-{
-    return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) + 0.0722 * channel(color.blue());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-QColor mixed(const QColor &over, const QColor &under, double share)
-{
-    return QColor::fromRgbF(float(over.redF() * share + under.redF() * (1 - share)),
-                            float(over.greenF() * share + under.greenF() * (1 - share)),
-                            float(over.blueF() * share + under.blueF() * (1 - share)));
-}
 
 QColor baseColor(MessageBar::Kind kind, const QPalette &palette)
 {
@@ -169,8 +143,8 @@ QColor MessageBar::backgroundFor(Kind kind, const QPalette &palette)
     const QColor base = baseColor(kind, palette);
     // A stronger tint reads better; back off until the text keeps its contrast.
     for (double share = 0.22; share > 0.0; share -= 0.02) {
-        const QColor tint = mixed(base, window, share);
-        if (contrast(text, tint) >= 4.5)
+        const QColor tint = Theme::mix(window, base, float(share));
+        if (Theme::contrastRatio(text, tint) >= 4.5)
             return tint;
     }
     return window;
