@@ -1,6 +1,7 @@
 #include "app/AboutWindow.h"
 
 #include "app/AppInfo.h"
+#include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
 
 #include <QFrame>
@@ -8,25 +9,18 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-
-QFont systemFont(int pixelSize, bool bold = false)
+    namespace
 {
-    QFont font;
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
-QLabel *centredLabel(QWidget *parent, const QString &text, const QRect &rect, const QFont &font)
-{
-    auto *label = new QLabel(text, parent);
-    label->setGeometry(rect);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(font);
-    label->setAccessibleName(text);
-    return label;
-}
+    QLabel *centredLabel(QWidget * parent, const QString &text, const QRect &rect, const QFont &font)
+    {
+        auto *label = new QLabel(text, parent);
+        label->setGeometry(rect);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(font);
+        label->setAccessibleName(text);
+        return label;
+    }
 
 } // namespace
 
@@ -44,12 +38,12 @@ AboutWindow::AboutWindow(QWidget *parent)
     m_icon->setPixmap(Icons::pixmap(Icons::Name::AppIcon, 100, {}, devicePixelRatioF()));
     m_icon->setAccessibleName(QStringLiteral("Quenfold icon"));
 
-    m_name = centredLabel(this, QStringLiteral("Quenfold"), {0, 110, 450, 30}, systemFont(22, true));
-    m_credit = centredLabel(this, QStringLiteral("Made by Vestrova"), {0, 150, 450, 20}, systemFont(12));
+    m_name = centredLabel(this, QStringLiteral("Quenfold"), {0, 110, 450, 30}, WindowStyle::body(22, QFont::Bold));
+    m_credit = centredLabel(this, QStringLiteral("Made by Vestrova"), {0, 150, 450, 20}, WindowStyle::body(12));
     m_descriptionFirst = centredLabel(this, QStringLiteral("Vestrova builds AI tools and native desktop apps"),
-                                      {0, 175, 450, 20}, systemFont(12));
+                                      {0, 175, 450, 20}, WindowStyle::body(12));
     m_descriptionSecond = centredLabel(this, QStringLiteral("for people who work with language models every day."),
-                                       {0, 200, 450, 20}, systemFont(12));
+                                       {0, 200, 450, 20}, WindowStyle::body(12));
 
     m_link = new QPushButton(websiteTitle(), this);
     m_link->setGeometry(0, 225, 450, 20);
@@ -57,7 +51,7 @@ AboutWindow::AboutWindow(QWidget *parent)
     // Return on the focused link follows it, as Space does.
     m_link->setAutoDefault(true);
     m_link->setCursor(Qt::PointingHandCursor);
-    QFont linkFont = systemFont(12);
+    QFont linkFont = WindowStyle::body(12);
     linkFont.setUnderline(true);
     m_link->setFont(linkFont);
     m_link->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: palette(link); }"
@@ -67,9 +61,9 @@ AboutWindow::AboutWindow(QWidget *parent)
     connect(m_link, &QPushButton::clicked, this, &AboutWindow::linkActivated);
 
     const QString version = AppInfo::shortVersion() + QLatin1Char('-') + AppInfo::buildNumber();
-    m_version = centredLabel(this, version, {0, 250, 450, 20}, systemFont(12));
+    m_version = centredLabel(this, version, {0, 250, 450, 20}, WindowStyle::body(12));
     QPalette secondary = m_version->palette();
-    secondary.setColor(QPalette::WindowText, QColor(0x86, 0x86, 0x8b));
+    secondary.setColor(QPalette::WindowText, WindowStyle::secondaryText());
     m_version->setPalette(secondary);
 
     auto *separator = new QFrame(this);
@@ -77,7 +71,7 @@ AboutWindow::AboutWindow(QWidget *parent)
     separator->setFrameShape(QFrame::NoFrame);
     separator->setAutoFillBackground(true);
     QPalette line = separator->palette();
-    line.setColor(QPalette::Window, QColor(0xd1, 0xd1, 0xd6));
+    line.setColor(QPalette::Window, WindowStyle::separator());
     separator->setPalette(line);
 
     m_close = new QPushButton(QStringLiteral("Close"), this);

@@ -9,9 +9,9 @@
 #include "ui/browser/FileTableModel.h"
 #include "ui/browser/FileViewToolbar.h"
 #include "ui/browser/LoadMoreView.h"
-#include "ui/browser/LoadingFilesOverlay.h"
 #include "ui/browser/flows/BatchDeleteFlow.h"
 #include "ui/browser/flows/FileBrowserFlows.h"
+#include "ui/common/LoadingOverlay.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QAccessible>

@@ -4,7 +4,7 @@
 #include "ServiceFixture.h"
 #include "app/MainWindow.h"
 #include "ui/browser/ColumnFileView.h"
-#include "ui/window/LoadingOverlay.h"
+#include "ui/common/LoadingOverlay.h"
 #include "ui/window/MainContent.h"
 #include "ui/window/ProfileEditor.h"
 #include "ui/window/ProfileEditorState.h"

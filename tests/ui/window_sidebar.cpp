@@ -1,7 +1,7 @@
 // The profile sidebar driven as a user would, against a real view model and quenfold-testserver.
 
 #include "ServiceFixture.h"
-#include "ui/window/LoadingOverlay.h"
+#include "ui/common/LoadingOverlay.h"
 #include "ui/window/ProfileEditorState.h"
 #include "ui/window/ProfileMenuButton.h"
 #include "ui/window/ProfileSidebarView.h"
@@ -451,6 +451,8 @@ void WindowSidebarTest::keyboard_arrowsMoveFocusAndReturnSelects()
     sidebar.show();
     QVERIFY(QTest::qWaitForWindowActive(&sidebar));
     QTRY_COMPARE(sidebar.storeRows().size(), 2);
+    // The loading veil takes the keyboard while it is up; the rows are walked once it is gone.
+    QTRY_VERIFY(!sidebar.loadingOverlay()->isVisible());
 
     sidebar.allFilesRow()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);

@@ -9,11 +9,11 @@
 #include "ui/browser/FileViewToolbar.h"
 #include "ui/browser/KeyEventModifier.h"
 #include "ui/browser/LoadMoreTrigger.h"
-#include "ui/browser/LoadingFilesOverlay.h"
 #include "ui/browser/flows/AddToVectorStoreFlow.h"
 #include "ui/browser/flows/BatchDeleteFlow.h"
 #include "ui/browser/flows/FileBrowserFlows.h"
 #include "ui/browser/flows/UploadFlow.h"
+#include "ui/common/LoadingOverlay.h"
 #include "util/Log.h"
 #include "viewmodel/ViewModel.h"
 
@@ -105,8 +105,7 @@ void ColumnFileView::buildLayout()
     m_listStack->addWidget(m_empty);
     layout->addWidget(m_listArea, 1);
 
-    m_loadingOverlay = new LoadingFilesOverlay(m_listArea);
-    m_loadingOverlay->hide();
+    m_loadingOverlay = new LoadingOverlay(QStringLiteral("Loading files..."), m_listArea);
     m_dropOverlay = new DropTargetOverlay(m_listArea);
     m_dropOverlay->hide();
 
@@ -313,10 +312,8 @@ void ColumnFileView::refreshOverlays()
     m_listStack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_list);
     const bool loading = profileMode ? m_viewModel.isLoadingProfileFiles() && !m_profileLoadingShownElsewhere
                                      : m_viewModel.isLoadingFiles();
-    m_loadingOverlay->setGeometry(m_listArea->rect());
-    m_loadingOverlay->setVisible(loading);
+    m_loadingOverlay->setActive(loading);
     if (loading) {
-        m_loadingOverlay->raise();
         QWidget *focus = QApplication::focusWidget();
         if (focus && m_listArea->isAncestorOf(focus))
             m_loadingOverlay->setFocus();
@@ -695,7 +692,7 @@ EmptyFilesView *ColumnFileView::emptyView() const
     return m_empty;
 }
 
-LoadingFilesOverlay *ColumnFileView::loadingOverlay() const
+LoadingOverlay *ColumnFileView::loadingOverlay() const
 {
     return m_loadingOverlay;
 }

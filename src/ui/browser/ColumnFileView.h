@@ -21,7 +21,7 @@ class FileListView;
 class FileTableModel;
 class FileViewToolbar;
 class KeyEventModifier;
-class LoadingFilesOverlay;
+class LoadingOverlay;
 class QMenu;
 class QStackedLayout;
 class ViewModel;
@@ -103,7 +103,7 @@ public:
     FileListView *listView() const;
     FileTableModel *model() const;
     EmptyFilesView *emptyView() const;
-    LoadingFilesOverlay *loadingOverlay() const;
+    LoadingOverlay *loadingOverlay() const;
     DropTargetOverlay *dropOverlay() const;
     KeyEventModifier *keyEventModifier() const;
 
@@ -177,7 +177,7 @@ private:
     FileListView *m_list = nullptr;
     FileTableModel *m_model = nullptr;
     EmptyFilesView *m_empty = nullptr;
-    LoadingFilesOverlay *m_loadingOverlay = nullptr;
+    LoadingOverlay *m_loadingOverlay = nullptr;
     DropTargetOverlay *m_dropOverlay = nullptr;
     KeyEventModifier *m_keys = nullptr;
     FileBrowserFlows *m_flows = nullptr;

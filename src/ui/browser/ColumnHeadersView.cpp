@@ -2,6 +2,7 @@
 
 #include "ui/browser/FileGlyphs.h"
 #include "ui/browser/FileTableModel.h"
+#include "ui/common/WindowStyle.h"
 
 #include <QPainter>
 #include <QPushButton>
@@ -13,10 +14,7 @@ ColumnHeadersView::ColumnHeadersView(QWidget *parent) : QWidget(parent)
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setIconSize(QSize(10, 10));
-        QFont font = button->font();
-        font.setPixelSize(11);
-        font.setWeight(QFont::Medium);
-        button->setFont(font);
+        button->setFont(WindowStyle::body(11, QFont::Medium));
         // The icon is placed after the title; right-to-left puts it there.
         button->setLayoutDirection(Qt::RightToLeft);
         const QString align = column == 3 ? QStringLiteral("right") : QStringLiteral("left");

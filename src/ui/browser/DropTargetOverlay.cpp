@@ -1,6 +1,7 @@
 #include "ui/browser/DropTargetOverlay.h"
 
 #include "ui/browser/FileGlyphs.h"
+#include "ui/common/WindowStyle.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -19,10 +20,7 @@ DropTargetOverlay::DropTargetOverlay(QWidget *parent) : QWidget(parent)
     icon->setPixmap(FileGlyphs::downloadDocument(36, accent, devicePixelRatioF()));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto *label = new QLabel(QStringLiteral("Drop files here to upload"), this);
-    QFont font = label->font();
-    font.setPixelSize(15);
-    font.setWeight(QFont::DemiBold);
-    label->setFont(font);
+    label->setFont(WindowStyle::body(15, QFont::DemiBold));
     QPalette labelPalette = label->palette();
     labelPalette.setColor(QPalette::WindowText, accent);
     label->setPalette(labelPalette);

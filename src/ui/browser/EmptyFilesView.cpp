@@ -1,6 +1,7 @@
 #include "ui/browser/EmptyFilesView.h"
 
 #include "ui/browser/FileGlyphs.h"
+#include "ui/common/WindowStyle.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -17,15 +18,10 @@ EmptyFilesView::EmptyFilesView(QWidget *parent) : QWidget(parent)
     icon->setPixmap(FileGlyphs::textDocument(38, secondary, devicePixelRatioF()));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto *title = new QLabel(QStringLiteral("No Files"), this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(15);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
+    title->setFont(WindowStyle::body(15, QFont::DemiBold));
     layout->addWidget(title, 0, Qt::AlignHCenter);
     auto *hint = new QLabel(QStringLiteral("Drag files here to upload"), this);
-    QFont hintFont = hint->font();
-    hintFont.setPixelSize(13);
-    hint->setFont(hintFont);
+    hint->setFont(WindowStyle::body());
     QPalette hintPalette = hint->palette();
     hintPalette.setColor(QPalette::WindowText, secondary);
     hint->setPalette(hintPalette);

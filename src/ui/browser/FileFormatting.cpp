@@ -1,5 +1,7 @@
 #include "ui/browser/FileFormatting.h"
 
+#include "ui/common/WindowStyle.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -61,20 +63,20 @@ QString FileFormatting::displayName(const QString &name)
 
 QColor FileFormatting::green()
 {
-    return QColor(0x34, 0xc7, 0x59);
+    return WindowStyle::success();
 }
 
 QColor FileFormatting::orange()
 {
-    return QColor(0xff, 0x95, 0x00);
+    return WindowStyle::warning();
 }
 
 QColor FileFormatting::red()
 {
-    return QColor(0xff, 0x3b, 0x30);
+    return WindowStyle::destructive();
 }
 
 QColor FileFormatting::grey()
 {
-    return QColor(0x8e, 0x8e, 0x93);
+    return WindowStyle::neutral();
 }

@@ -4,6 +4,7 @@
 #include "ui/browser/FileTableModel.h"
 #include "ui/browser/LoadMoreView.h"
 #include "ui/common/Theme.h"
+#include "ui/common/WindowStyle.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -81,9 +82,7 @@ FileListView::FileListView(QWidget *parent) : QTableView(parent)
     const QColor text = scrollPalette.color(QPalette::WindowText);
     scrollPalette.setColor(QPalette::Button, Theme::mix(window, text, 0.3f));
     verticalScrollBar()->setPalette(scrollPalette);
-    QFont font = this->font();
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(WindowStyle::body());
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &FileListView::reportBottomEdge);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &FileListView::columnGeometryChanged);
     m_spinnerTimer.setInterval(80);

@@ -2,6 +2,7 @@
 
 #include "ui/browser/FileGlyphs.h"
 #include "ui/common/SpinnerWidget.h"
+#include "ui/common/WindowStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,9 +15,7 @@ namespace {
 QLabel *secondaryLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(12);
-    label->setFont(font);
+    label->setFont(WindowStyle::body(12));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
     label->setPalette(palette);
@@ -29,9 +28,7 @@ QPushButton *framedButton(const QIcon &icon, const QString &title, QWidget *pare
     button->setAccessibleName(title);
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(12, 12));
-    QFont font = button->font();
-    font.setPixelSize(12);
-    button->setFont(font);
+    button->setFont(WindowStyle::body(12));
     button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(142,142,147,0.05); border: 0.5px solid "
                                          "rgba(142,142,147,0.3); border-radius: 6px; padding: 4px 8px; }"
                                          "QPushButton:pressed { background: rgba(142,142,147,0.2); }"));

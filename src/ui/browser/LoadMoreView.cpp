@@ -1,6 +1,7 @@
 #include "ui/browser/LoadMoreView.h"
 
 #include "ui/common/SpinnerWidget.h"
+#include "ui/common/WindowStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,10 +18,7 @@ LoadMoreView::LoadMoreView(QWidget *parent) : QWidget(parent)
     m_button = new QPushButton(QStringLiteral("Load More Files"), buttonPage);
     m_button->setAccessibleName(QStringLiteral("Load More Files"));
     m_button->setCursor(Qt::PointingHandCursor);
-    QFont font = m_button->font();
-    font.setPixelSize(13);
-    font.setWeight(QFont::Medium);
-    m_button->setFont(font);
+    m_button->setFont(WindowStyle::body(13, QFont::Medium));
     m_button->setStyleSheet(QStringLiteral("QPushButton { background: palette(button); border: 0.5px solid "
                                            "rgba(142,142,147,0.3); border-radius: 6px; padding: 8px; }"));
     buttonLayout->addWidget(m_button);
@@ -33,9 +31,7 @@ LoadMoreView::LoadMoreView(QWidget *parent) : QWidget(parent)
     loadingLayout->addStretch();
     loadingLayout->addWidget(new SpinnerWidget(14, m_loading));
     auto *label = new QLabel(QStringLiteral("Loading more files..."), m_loading);
-    QFont caption = label->font();
-    caption.setPixelSize(11);
-    label->setFont(caption);
+    label->setFont(WindowStyle::subheadline());
     QPalette secondary = label->palette();
     secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
     label->setPalette(secondary);

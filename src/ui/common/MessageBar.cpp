@@ -1,6 +1,7 @@
 #include "ui/common/MessageBar.h"
 
 #include "ui/common/Theme.h"
+#include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
 
 #include <QAccessible>
@@ -13,30 +14,31 @@
 #include <QStyle>
 #include <QTimer>
 
-namespace {
-
-QColor baseColor(MessageBar::Kind kind, const QPalette &palette)
+    namespace
 {
-    switch (kind) {
-    case MessageBar::Kind::Information:
+
+    QColor baseColor(MessageBar::Kind kind, const QPalette &palette)
+    {
+        switch (kind) {
+        case MessageBar::Kind::Information:
+            return palette.color(QPalette::Highlight);
+        case MessageBar::Kind::Warning:
+            return WindowStyle::warning();
+        case MessageBar::Kind::Error:
+            return WindowStyle::destructive();
+        case MessageBar::Kind::Success:
+            return WindowStyle::success();
+        }
         return palette.color(QPalette::Highlight);
-    case MessageBar::Kind::Warning:
-        return QColor(0xe5, 0xa5, 0x0a);
-    case MessageBar::Kind::Error:
-        return QColor(0xe0, 0x1b, 0x24);
-    case MessageBar::Kind::Success:
-        return QColor(0x2e, 0xc2, 0x7e);
     }
-    return palette.color(QPalette::Highlight);
-}
 
-// The bar is an alert to assistive technology, whatever kind of frame it is.
-QAccessibleInterface *accessibleMessageBar(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("MessageBar") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::AlertMessage);
-    return nullptr;
-}
+    // The bar is an alert to assistive technology, whatever kind of frame it is.
+    QAccessibleInterface *accessibleMessageBar(const QString &className, QObject *object)
+    {
+        if (className == QLatin1String("MessageBar") && object && object->isWidgetType())
+            return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::AlertMessage);
+        return nullptr;
+    }
 
 } // namespace
 

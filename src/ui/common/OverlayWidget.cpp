@@ -1,6 +1,9 @@
 #include "ui/common/OverlayWidget.h"
 
+#include "ui/common/WindowStyle.h"
+
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,16 +11,41 @@
 
 OverlayWidget::OverlayWidget(QWidget *parent) : QWidget(parent)
 {
+    Q_ASSERT(parent);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoMousePropagation);
+    parent->installEventFilter(this);
+    setGeometry(parent->rect());
+    hide();
+}
+
+void OverlayWidget::setActive(bool active)
+{
+    if (!active) {
+        hide();
+        return;
+    }
+    setGeometry(parentWidget()->rect());
+    raise();
+    show();
+}
+
+bool OverlayWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        // A widget added to the parent later would be stacked above the veil.
+        else if (event->type() == QEvent::ChildAdded && isVisible())
+            raise();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void OverlayWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    QColor veil = palette().color(QPalette::Window);
-    veil.setAlphaF(0.8);
-    painter.fillRect(rect(), veil);
+    painter.fillRect(rect(), WindowStyle::withOpacity(palette().color(QPalette::Window), 0.8));
 }
 
 void OverlayWidget::mousePressEvent(QMouseEvent *event)

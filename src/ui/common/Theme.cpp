@@ -23,19 +23,18 @@ void apply(QApplication &app)
     palette.setColor(QPalette::Window, window);
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, QColor(0xf2, 0xf2, 0xf5));
+    palette.setColor(QPalette::AlternateBase, WindowStyle::alternateBase());
     palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, QColor(0xfb, 0xfb, 0xfd));
+    palette.setColor(QPalette::Button, WindowStyle::buttonColor());
     palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x93));
+    palette.setColor(QPalette::PlaceholderText, WindowStyle::neutral());
     palette.setColor(QPalette::Highlight, accent);
-    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::HighlightedText, WindowStyle::controlColor());
     palette.setColor(QPalette::Link, accent);
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0xae, 0xae, 0xb2));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xae, 0xae, 0xb2));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xae, 0xae, 0xb2));
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+        palette.setColor(QPalette::Disabled, role, WindowStyle::disabledText());
     app.setPalette(palette);
 }
 

@@ -2,18 +2,17 @@
 
 namespace WindowStyle {
 
-QFont body(int pixelSize)
+QFont body(int pixelSize, QFont::Weight weight)
 {
     QFont font;
     font.setPixelSize(pixelSize);
+    font.setWeight(weight);
     return font;
 }
 
 QFont headline()
 {
-    QFont font = body(13);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return body(13, QFont::DemiBold);
 }
 
 QFont subheadline()
@@ -23,16 +22,12 @@ QFont subheadline()
 
 QFont caption(QFont::Weight weight)
 {
-    QFont font = body(10);
-    font.setWeight(weight);
-    return font;
+    return body(10, weight);
 }
 
 QFont title2()
 {
-    QFont font = body(17);
-    font.setWeight(QFont::Medium);
-    return font;
+    return body(17, QFont::Medium);
 }
 
 QColor accent()
@@ -68,6 +63,46 @@ QColor destructive()
 QColor success()
 {
     return QColor(0x34, 0xc7, 0x59);
+}
+
+QColor warning()
+{
+    return QColor(0xff, 0x95, 0x00);
+}
+
+QColor warningText()
+{
+    return QColor(0xb2, 0x5d, 0x00);
+}
+
+QColor neutral()
+{
+    return QColor(0x8e, 0x8e, 0x93);
+}
+
+QColor separator()
+{
+    return QColor(0xe0, 0xe0, 0xe4);
+}
+
+QColor alternateBase()
+{
+    return QColor(0xf2, 0xf2, 0xf5);
+}
+
+QColor buttonColor()
+{
+    return QColor(0xfb, 0xfb, 0xfd);
+}
+
+QColor disabledText()
+{
+    return QColor(0xae, 0xae, 0xb2);
+}
+
+QColor iconColor()
+{
+    return QColor(0x2e, 0x34, 0x36);
 }
 
 QColor withOpacity(QColor color, qreal opacity)

@@ -1,9 +1,9 @@
 #include "ui/window/MainContent.h"
 
+#include "ui/common/LoadingOverlay.h"
 #include "ui/common/MessageBarStack.h"
 #include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
-#include "ui/window/LoadingOverlay.h"
 #include "ui/window/ProfileEditor.h"
 #include "ui/window/ProfileEditorState.h"
 #include "ui/window/ProfileSidebarView.h"

@@ -2,7 +2,7 @@
 
 #include "api/ConnectionTest.h"
 #include "model/BaseUrl.h"
-#include "ui/common/Spinner.h"
+#include "ui/common/SpinnerWidget.h"
 #include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
 #include "util/Log.h"
@@ -114,7 +114,7 @@ void ProfileEditor::buildLayout()
     m_notice->setFont(WindowStyle::caption());
     m_notice->setWordWrap(true);
     QPalette noticePalette = m_notice->palette();
-    noticePalette.setColor(QPalette::WindowText, QColor(0xb2, 0x5d, 0x00));
+    noticePalette.setColor(QPalette::WindowText, WindowStyle::warningText());
     m_notice->setPalette(noticePalette);
     form->addWidget(m_notice);
 
@@ -153,7 +153,7 @@ void ProfileEditor::buildLayout()
     testRow->setContentsMargins(8, 0, 8, 0);
     testRow->setSpacing(6);
     testRow->addStretch(1);
-    m_testSpinner = new Spinner(16, m_test);
+    m_testSpinner = new SpinnerWidget(16, m_test);
     m_testSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     testRow->addWidget(m_testSpinner);
     m_testMark = new QLabel(m_test);

@@ -7,7 +7,7 @@ class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QPushButton;
-class Spinner;
+class SpinnerWidget;
 class ViewModel;
 struct ConnectionTestResult;
 
@@ -99,7 +99,7 @@ private:
     QLineEdit *m_key = nullptr;
     QLineEdit *m_baseUrl = nullptr;
     QPushButton *m_test = nullptr;
-    Spinner *m_testSpinner = nullptr;
+    SpinnerWidget *m_testSpinner = nullptr;
     QLabel *m_testMark = nullptr;
     QPushButton *m_delete = nullptr;
     QPushButton *m_cancel = nullptr;

@@ -1,8 +1,8 @@
 #include "ui/window/ProfileSidebarView.h"
 
+#include "ui/common/LoadingOverlay.h"
 #include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
-#include "ui/window/LoadingOverlay.h"
 #include "ui/window/ProfileEditorState.h"
 #include "ui/window/ProfileMenuButton.h"
 #include "ui/window/SidebarRow.h"
@@ -31,7 +31,7 @@ QFrame *divider(QWidget *parent)
     line->setFrameShape(QFrame::NoFrame);
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, QColor(0xe0, 0xe0, 0xe4));
+    palette.setColor(QPalette::Window, WindowStyle::separator());
     line->setPalette(palette);
     return line;
 }

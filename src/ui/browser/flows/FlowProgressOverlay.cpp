@@ -2,12 +2,11 @@
 
 #include "ui/browser/flows/AddToVectorStoreFlow.h"
 #include "ui/browser/flows/BatchDeleteFlow.h"
+#include "ui/common/SpinnerWidget.h"
+#include "ui/common/WindowStyle.h"
 
-#include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -34,25 +33,19 @@ QString FlowProgressOverlay::deleteCompletedText(int total, int remaining)
 }
 
 FlowProgressOverlay::FlowProgressOverlay(AddToVectorStoreFlow &addFlow, BatchDeleteFlow &deleteFlow, QWidget *covered)
-    : QWidget(covered), m_addFlow(addFlow), m_deleteFlow(deleteFlow)
+    : OverlayWidget(covered), m_addFlow(addFlow), m_deleteFlow(deleteFlow)
 {
-    setAttribute(Qt::WA_NoMousePropagation);
-    setFocusPolicy(Qt::StrongFocus);
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(20);
     layout->addStretch(1);
 
-    m_spinner = new QProgressBar(this);
-    m_spinner->setRange(0, 0);
-    m_spinner->setTextVisible(false);
-    m_spinner->setFixedWidth(120);
+    m_spinner = new SpinnerWidget(24, this);
     layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    QFont caption = font();
-    caption.setPointSize(10);
+    const QFont caption = WindowStyle::body();
     m_progress = new QLabel(this);
     m_progress->setFont(caption);
     m_progress->setAlignment(Qt::AlignHCenter);
@@ -69,13 +62,13 @@ FlowProgressOverlay::FlowProgressOverlay(AddToVectorStoreFlow &addFlow, BatchDel
     m_cancel->setAccessibleDescription(QStringLiteral("Stop deleting files"));
     m_cancel->setFlat(true);
     m_cancel->setCursor(Qt::PointingHandCursor);
-    QFont buttonFont = font();
-    buttonFont.setPointSize(14);
+    QFont buttonFont = WindowStyle::body(18);
     buttonFont.setWeight(QFont::Medium);
     m_cancel->setFont(buttonFont);
-    m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: white; background-color: rgba(255, 59, 48, 204);"
+    m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: white; background-color: %1;"
                                            " border-radius: 8px; padding: 8px 16px; }"
-                                           "QPushButton:focus { border: 2px solid rgba(0, 0, 0, 90); }"));
+                                           "QPushButton:focus { border: 2px solid rgba(0, 0, 0, 90); }")
+                                .arg(WindowStyle::withOpacity(WindowStyle::destructive(), 0.8).name(QColor::HexArgb)));
     layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
@@ -84,9 +77,6 @@ FlowProgressOverlay::FlowProgressOverlay(AddToVectorStoreFlow &addFlow, BatchDel
     connect(&m_deleteFlow, &BatchDeleteFlow::isDeletingFilesChanged, this, &FlowProgressOverlay::refresh);
     connect(&m_deleteFlow, &BatchDeleteFlow::progressChanged, this, &FlowProgressOverlay::refresh);
 
-    covered->installEventFilter(this);
-    setGeometry(covered->rect());
-    hide();
     refresh();
 }
 
@@ -105,23 +95,6 @@ QLabel *FlowProgressOverlay::completedLabel() const
 QPushButton *FlowProgressOverlay::cancelButton() const
 {
     return m_cancel;
-}
-
-bool FlowProgressOverlay::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    else if (watched == parentWidget() && event->type() == QEvent::ChildAdded && isVisible())
-        raise();
-    return QWidget::eventFilter(watched, event);
-}
-
-void FlowProgressOverlay::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    QColor veil = palette().color(QPalette::Window);
-    veil.setAlphaF(0.8f);
-    painter.fillRect(rect(), veil);
 }
 
 void FlowProgressOverlay::keyPressEvent(QKeyEvent *event)

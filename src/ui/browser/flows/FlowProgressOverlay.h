@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/common/OverlayWidget.h"
 
 class AddToVectorStoreFlow;
 class BatchDeleteFlow;
 class QLabel;
-class QProgressBar;
+class SpinnerWidget;
 class QPushButton;
 
 // The veil over the whole file table while an add batch or a deletion runs, with its texts and,
 // for a deletion, the Cancel button. It takes all mouse and keyboard input while shown.
-class FlowProgressOverlay final : public QWidget
+class FlowProgressOverlay final : public OverlayWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FlowProgressOverlay)
@@ -30,8 +30,6 @@ public:
     QPushButton *cancelButton() const;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -40,7 +38,7 @@ private:
 
     AddToVectorStoreFlow &m_addFlow;
     BatchDeleteFlow &m_deleteFlow;
-    QProgressBar *m_spinner = nullptr;
+    SpinnerWidget *m_spinner = nullptr;
     QLabel *m_progress = nullptr;
     QLabel *m_completed = nullptr;
     QPushButton *m_cancel = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ui/browser/flows/ColumnFileViewState.h"
 #include "ui/common/Theme.h"
+#include "ui/common/WindowStyle.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,17 +15,15 @@ namespace {
 
 constexpr int purposeRole = Qt::UserRole + 1;
 
-QFont sizedFont(const QFont &base, int pointSize, bool bold)
+// The sheets' sizes were given in points; the same sizes in pixels at the usual 96 dots per inch.
+QFont sizedFont(int pointSize, bool bold)
 {
-    QFont font = base;
-    font.setPointSize(pointSize);
-    font.setBold(bold);
-    return font;
+    return WindowStyle::body(qRound(pointSize * 4 / 3.0), bold ? QFont::Bold : QFont::Normal);
 }
 
 // One row's look: the purpose over its description, and a check mark on the chosen one. The list
 // item itself carries the accessible name and description.
-QWidget *makeRowWidget(const QString &purpose, const QString &description, const QFont &base, QWidget *parent)
+QWidget *makeRowWidget(const QString &purpose, const QString &description, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -33,9 +32,9 @@ QWidget *makeRowWidget(const QString &purpose, const QString &description, const
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = new QLabel(purpose, row);
-    title->setFont(sizedFont(base, 13, true));
+    title->setFont(sizedFont(13, true));
     auto *caption = new QLabel(description, row);
-    caption->setFont(sizedFont(base, 10, false));
+    caption->setFont(sizedFont(10, false));
     caption->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(title);
     texts->addWidget(caption);
@@ -45,7 +44,7 @@ QWidget *makeRowWidget(const QString &purpose, const QString &description, const
     check->setObjectName(QStringLiteral("checkmark"));
     // The accent, which the list's own selection tint below never uses, so the mark stays visible.
     check->setForegroundRole(QPalette::Link);
-    check->setFont(sizedFont(base, 13, true));
+    check->setFont(sizedFont(13, true));
     layout->addWidget(check);
     return row;
 }
@@ -93,7 +92,7 @@ PurposePickerView::PurposePickerView(const QString &selectedPurpose, QWidget *pa
 
     m_message = new QLabel(this);
     m_message->setWordWrap(true);
-    m_message->setFont(sizedFont(font(), 11, false));
+    m_message->setFont(sizedFont(11, false));
     m_message->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_message);
 
@@ -120,7 +119,7 @@ PurposePickerView::PurposePickerView(const QString &selectedPurpose, QWidget *pa
         item->setData(Qt::AccessibleTextRole, purpose);
         item->setData(Qt::AccessibleDescriptionRole, description);
         item->setToolTip(description);
-        QWidget *row = makeRowWidget(purpose, description, font(), m_list);
+        QWidget *row = makeRowWidget(purpose, description, m_list);
         item->setSizeHint(row->sizeHint());
         m_list->setItemWidget(item, row);
     }

@@ -1,5 +1,6 @@
 #include "ui/browser/flows/VectorStorePickerView.h"
 
+#include "ui/common/WindowStyle.h"
 #include "util/Log.h"
 #include "viewmodel/ViewModel.h"
 
@@ -17,12 +18,10 @@ namespace {
 
 constexpr int storeIdRole = Qt::UserRole + 1;
 
-QFont sizedFont(const QFont &base, int pointSize, bool bold)
+// The sheets' sizes were given in points; the same sizes in pixels at the usual 96 dots per inch.
+QFont sizedFont(int pointSize, bool bold)
 {
-    QFont font = base;
-    font.setPointSize(pointSize);
-    font.setBold(bold);
-    return font;
+    return WindowStyle::body(qRound(pointSize * 4 / 3.0), bold ? QFont::Bold : QFont::Normal);
 }
 
 // Unnamed stores show their id.
@@ -54,13 +53,13 @@ VectorStorePickerView::VectorStorePickerView(ViewModel &viewModel, const QString
 
     m_title = new QLabel(this);
     m_title->setAlignment(Qt::AlignHCenter);
-    m_title->setFont(sizedFont(font(), 13, true));
+    m_title->setFont(sizedFont(13, true));
     layout->addWidget(m_title);
 
     m_subtitle = new QLabel(this);
     m_subtitle->setAlignment(Qt::AlignHCenter);
     m_subtitle->setWordWrap(true);
-    m_subtitle->setFont(sizedFont(font(), 11, false));
+    m_subtitle->setFont(sizedFont(11, false));
     m_subtitle->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_subtitle);
 
@@ -88,16 +87,16 @@ VectorStorePickerView::VectorStorePickerView(ViewModel &viewModel, const QString
     emptyLayout->setSpacing(12);
     auto *emptyIcon = new QLabel(QStringLiteral("\u26C1"), emptyPage);
     emptyIcon->setAlignment(Qt::AlignHCenter);
-    emptyIcon->setFont(sizedFont(font(), 32, false));
+    emptyIcon->setFont(sizedFont(32, false));
     emptyIcon->setForegroundRole(QPalette::PlaceholderText);
     emptyIcon->setAccessibleName(QStringLiteral("Vector store"));
     auto *emptyTitle = new QLabel(QStringLiteral("No Vector Stores Available"), emptyPage);
     emptyTitle->setAlignment(Qt::AlignHCenter);
-    emptyTitle->setFont(sizedFont(font(), 13, true));
+    emptyTitle->setFont(sizedFont(13, true));
     m_emptyText = new QLabel(emptyPage);
     m_emptyText->setAlignment(Qt::AlignHCenter);
     m_emptyText->setWordWrap(true);
-    m_emptyText->setFont(sizedFont(font(), 11, false));
+    m_emptyText->setFont(sizedFont(11, false));
     m_emptyText->setForegroundRole(QPalette::PlaceholderText);
     emptyLayout->addStretch(1);
     emptyLayout->addWidget(emptyIcon);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/WindowStyle.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
@@ -35,8 +37,8 @@ enum class Name {
 // The resource path of an icon, for code that reads the SVG itself.
 QString resourcePath(Name name);
 // The icon in `color` (symbolic icons) at the usual sizes, sharp on high-density screens.
-QIcon icon(Name name, const QColor &color = QColor(0x2e, 0x34, 0x36));
+QIcon icon(Name name, const QColor &color = WindowStyle::iconColor());
 // One square rendering of `size` device-independent pixels for the given pixel ratio.
-QPixmap pixmap(Name name, int size, const QColor &color = QColor(0x2e, 0x34, 0x36), qreal devicePixelRatio = 1.0);
+QPixmap pixmap(Name name, int size, const QColor &color = WindowStyle::iconColor(), qreal devicePixelRatio = 1.0);
 
 } // namespace Icons
