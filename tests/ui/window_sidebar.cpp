@@ -451,8 +451,6 @@ void WindowSidebarTest::keyboard_arrowsMoveFocusAndReturnSelects()
     sidebar.show();
     QVERIFY(QTest::qWaitForWindowActive(&sidebar));
     QTRY_COMPARE(sidebar.storeRows().size(), 2);
-    // The loading veil takes the keyboard while it is up; the rows are walked once it is gone.
-    QTRY_VERIFY(!sidebar.loadingOverlay()->isVisible());
 
     sidebar.allFilesRow()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);

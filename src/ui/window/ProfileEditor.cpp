@@ -2,6 +2,7 @@
 
 #include "api/ConnectionTest.h"
 #include "model/BaseUrl.h"
+#include "ui/common/MessageBox.h"
 #include "ui/common/SpinnerWidget.h"
 #include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -386,42 +388,37 @@ void ProfileEditor::showAlert(const QString &title, const QString &message)
     m_alertMessage = message;
     m_showingAlert = true;
     delete m_alert.data();
-    auto *box = new QMessageBox(QMessageBox::NoIcon, title, message, QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box->setDefaultButton(ok);
-    box->setEscapeButton(ok);
-    box->setAccessibleName(title);
-    box->setAccessibleDescription(message);
-    connect(box, &QMessageBox::finished, this, [this] { m_showingAlert = false; });
-    m_alert = box;
-    box->open();
+    const QPointer<ProfileEditor> editor(this);
+    m_alert = MessageBox::open(this, QMessageBox::NoIcon, title, message,
+                               {{QStringLiteral("OK"), QMessageBox::AcceptRole, true, true}},
+                               [editor](QMessageBox::ButtonRole) {
+                                   if (editor)
+                                       editor->m_showingAlert = false;
+                               });
 }
 
 void ProfileEditor::askDeleteConfirmation()
 {
     m_showingDeleteConfirmation = true;
     delete m_confirmation.data();
-    auto *box =
-        new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete Profile"),
-                        QStringLiteral("Are you sure you want to delete this profile? This action cannot be undone."),
-                        QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton *remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    const QPointer<ProfileEditor> editor(this);
+    // Return keeps the profile; deleting takes a deliberate choice.
+    m_confirmation =
+        MessageBox::open(this, QMessageBox::Warning, QStringLiteral("Delete Profile"),
+                         QStringLiteral("Are you sure you want to delete this profile? This action cannot be undone."),
+                         {{QStringLiteral("Delete"), QMessageBox::DestructiveRole, false, false},
+                          {QStringLiteral("Cancel"), QMessageBox::RejectRole, true, true}},
+                         [editor](QMessageBox::ButtonRole role) {
+                             if (!editor)
+                                 return;
+                             if (role == QMessageBox::DestructiveRole)
+                                 editor->deleteCurrentProfile();
+                             editor->m_showingDeleteConfirmation = false;
+                         });
+    QAbstractButton *remove = MessageBox::button(m_confirmation, QMessageBox::DestructiveRole);
     QPalette palette = remove->palette();
     palette.setColor(QPalette::ButtonText, WindowStyle::destructive());
     remove->setPalette(palette);
-    // Return keeps the profile; deleting takes a deliberate choice.
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    box->setAccessibleName(QStringLiteral("Delete Profile"));
-    connect(box, &QMessageBox::finished, this, [this] { m_showingDeleteConfirmation = false; });
-    connect(remove, &QPushButton::clicked, this, &ProfileEditor::deleteCurrentProfile);
-    m_confirmation = box;
-    box->open();
 }
 
 void ProfileEditor::onPrimary()

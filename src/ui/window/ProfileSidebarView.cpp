@@ -324,6 +324,8 @@ void ProfileSidebarView::rebuildStoreRows()
         for (const VectorStore &store : stores) {
             auto *row = new SidebarRow(Icons::Name::Store, storeDisplayName(store), store.id, m_storesBox);
             m_storesLayout->addWidget(row);
+            // Shown now rather than on the layout's next pass, so the keys can reach a row at once.
+            row->show();
             m_storeRows.append(row);
             // The row acts on the store as currently listed, looked up by its id.
             const QString id = store.id;

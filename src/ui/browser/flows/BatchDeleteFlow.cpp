@@ -1,12 +1,12 @@
 #include "ui/browser/flows/BatchDeleteFlow.h"
 
-#include "ui/browser/flows/FlowDialogHooks.h"
+#include "ui/common/MessageBox.h"
 #include "util/Log.h"
 #include "viewmodel/DeleteBatchRunner.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QMessageBox>
-#include <QPushButton>
+#include <QPointer>
 
 QString BatchDeleteFlow::confirmationTitle()
 {
@@ -108,34 +108,22 @@ void BatchDeleteFlow::confirm(Scope scope)
         text = removalText(count, storeName);
         action = QStringLiteral("Remove");
     }
-    auto *box =
-        new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::NoButton, m_host ? m_host->window() : nullptr);
     // What is about to go, by name, so nobody destroys files they cannot see.
-    if (m_names)
-        box->setInformativeText(namesText(m_names(), count));
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *cancel = box->addButton(QMessageBox::Cancel);
-    QPushButton *remove = box->addButton(action, QMessageBox::DestructiveRole);
-    cancel->setAccessibleName(QStringLiteral("Cancel"));
-    remove->setAccessibleName(action);
-    box->setDefaultButton(remove);
-    box->setEscapeButton(cancel);
-    m_confirmation = box;
-    connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton *button) {
-        setShowDeleteConfirmation(false);
-        if (button == remove)
-            deleteSelectedFiles();
-    });
-    connect(box, &QDialog::finished, this, [this] { setShowDeleteConfirmation(false); });
+    const QString names = m_names ? namesText(m_names(), count) : QString();
+    const QPointer<BatchDeleteFlow> flow(this);
     setShowDeleteConfirmation(true);
-    box->open();
-
-    if (const auto answer = FlowDialogHooks::takeConfirmationAnswer()) {
-        QAbstractButton *button = *answer == QMessageBox::Cancel ? static_cast<QAbstractButton *>(cancel)
-                                                                 : static_cast<QAbstractButton *>(remove);
-        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
-    }
+    m_confirmation = MessageBox::open(
+        m_host, QMessageBox::Warning, title, text,
+        {{QStringLiteral("Cancel"), QMessageBox::RejectRole, false, true},
+         {action, QMessageBox::DestructiveRole, true, false}},
+        [flow](QMessageBox::ButtonRole role) {
+            if (!flow)
+                return;
+            flow->setShowDeleteConfirmation(false);
+            if (role == QMessageBox::DestructiveRole)
+                flow->deleteSelectedFiles();
+        },
+        names);
 }
 
 void BatchDeleteFlow::deleteSelectedFiles()

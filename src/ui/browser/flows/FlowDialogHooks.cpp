@@ -1,8 +1,9 @@
 #include "ui/browser/flows/FlowDialogHooks.h"
 
+#include "ui/common/MessageBox.h"
+
 namespace {
 std::optional<FlowDialogHooks::FilePickerAnswer> s_filePickerAnswer;
-std::optional<QMessageBox::StandardButton> s_confirmationAnswer;
 } // namespace
 
 void FlowDialogHooks::setNextFilePickerAnswer(const QStringList &paths)
@@ -17,25 +18,18 @@ void FlowDialogHooks::setNextFilePickerError(const QString &description)
 
 void FlowDialogHooks::setNextConfirmationAnswer(QMessageBox::StandardButton button)
 {
-    s_confirmationAnswer = button;
+    MessageBox::setNextAnswer(button == QMessageBox::Cancel ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
 }
 
 void FlowDialogHooks::clear()
 {
     s_filePickerAnswer.reset();
-    s_confirmationAnswer.reset();
+    MessageBox::clearNextAnswer();
 }
 
 std::optional<FlowDialogHooks::FilePickerAnswer> FlowDialogHooks::takeFilePickerAnswer()
 {
     auto answer = s_filePickerAnswer;
     s_filePickerAnswer.reset();
-    return answer;
-}
-
-std::optional<QMessageBox::StandardButton> FlowDialogHooks::takeConfirmationAnswer()
-{
-    auto answer = s_confirmationAnswer;
-    s_confirmationAnswer.reset();
     return answer;
 }

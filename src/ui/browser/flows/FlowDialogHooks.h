@@ -16,7 +16,7 @@ public:
     // The next file picker reports this error at once.
     static void setNextFilePickerError(const QString &description);
     // The next confirmation dialog is shown and then answered: Cancel cancels, any other button
-    // deletes.
+    // deletes (the window's message boxes take the answer).
     static void setNextConfirmationAnswer(QMessageBox::StandardButton button);
     static void clear();
 
@@ -26,5 +26,4 @@ public:
         QString error;
     };
     static std::optional<FilePickerAnswer> takeFilePickerAnswer();
-    static std::optional<QMessageBox::StandardButton> takeConfirmationAnswer();
 };
