@@ -12,12 +12,28 @@ namespace {
 
 // [0] is written by the handler, [1] read on the main thread. One watcher per process.
 int signalSockets[2] = {-1, -1};
+// The first termination signal, for the exit status if the clean quit does not finish in time.
+volatile sig_atomic_t firstSignal = 0;
+
+// How long a clean quit may take before the process ends anyway.
+constexpr unsigned int quitDeadlineSeconds = 2;
+
+void endNow(int)
+{
+    ::_exit(128 + firstSignal);
+}
 
 void handleSignal(int signalNumber)
 {
     const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(signalSockets[0], &byte, 1);
+    // The main thread quits when it reads the byte; should it be busy for longer than the deadline,
+    // the alarm ends the process, so a termination request is never ignored.
+    if (firstSignal == 0) {
+        firstSignal = signalNumber;
+        ::alarm(quitDeadlineSeconds);
+    }
     errno = savedErrno;
 }
 
@@ -35,7 +51,11 @@ UnixSignalWatcher::UnixSignalWatcher(QObject *parent) : QObject(parent)
     action.sa_handler = handleSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    m_active = ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+    struct sigaction deadline = {};
+    deadline.sa_handler = endNow;
+    sigemptyset(&deadline.sa_mask);
+    m_active = ::sigaction(SIGALRM, &deadline, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0 &&
+               ::sigaction(SIGINT, &action, nullptr) == 0;
 }
 
 UnixSignalWatcher::~UnixSignalWatcher()

@@ -5,7 +5,8 @@
 class QSocketNotifier;
 
 // Turns SIGTERM and SIGINT into a clean quit of the event loop. The handler only writes a byte to a
-// socket pair; everything else runs on the main thread when the notifier sees that byte.
+// socket pair; everything else runs on the main thread when the notifier sees that byte. If the quit
+// has not ended the process two seconds after the first signal, the process exits with 128 + signal.
 class UnixSignalWatcher final : public QObject
 {
     Q_OBJECT

@@ -14,7 +14,9 @@
 #include <QClipboard>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -89,6 +91,9 @@ private Q_SLOTS:
     void loadingStores_coversSidebarWithOverlay();
     void keyboard_arrowsMoveFocusAndReturnSelects();
     void longStoreName_isElidedButReadWhole();
+    void changedStores_rebuildOnlyFromTheFirstChange_data();
+    void changedStores_rebuildOnlyFromTheFirstChange();
+    void manyStores_rowsStopAtTheLimitAndSaySo();
 };
 
 void WindowSidebarTest::profileMenu_listsProfilesThenActions_data()
@@ -500,6 +505,118 @@ void WindowSidebarTest::longStoreName_isElidedButReadWhole()
     QVERIFY((*shown)->fontMetrics().horizontalAdvance((*shown)->text()) <= (*shown)->width());
     QCOMPARE(row->title(), store.name);
     QCOMPARE(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name), store.name);
+}
+
+void WindowSidebarTest::changedStores_rebuildOnlyFromTheFirstChange_data()
+{
+    // Each list replaces a, b, c; `keptRows` rows keep their widgets (and the focus on "a").
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("keptRows");
+    QTest::newRow("grown by a page") << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                                    QStringLiteral("d"), QStringLiteral("e")}
+                                     << 3;
+    QTest::newRow("same") << QStringList{"a", "b", "c"} << 3;
+    QTest::newRow("last gone") << QStringList{"a", "b"} << 2;
+    QTest::newRow("middle renamed") << QStringList{"a", "B", "c"} << 1;
+    QTest::newRow("all new") << QStringList{"x", "y"} << 0;
+    QTest::newRow("emptied") << QStringList{} << 0;
+}
+
+void WindowSidebarTest::changedStores_rebuildOnlyFromTheFirstChange()
+{
+    QFETCH(QStringList, after);
+    QFETCH(int, keptRows);
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("A"), keyA);
+    fixture.select(profile);
+    ProfileEditorState sheet;
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+    sidebar.show();
+    QVERIFY(QTest::qWaitForWindowActive(&sidebar));
+    QTRY_VERIFY(!fixture.vm->isLoadingStores());
+    // Stores named like their ids, except a renamed one, which keeps the id of the name it replaces.
+    const auto storesNamed = [&profile](const QStringList &names) {
+        QList<VectorStore> stores;
+        for (const QString &name : names) {
+            VectorStore store;
+            store.id = QStringLiteral("vs_") + name.toLower();
+            store.name = name;
+            store.profileId = profile.id;
+            stores.append(store);
+        }
+        return stores;
+    };
+    fixture.vm->setVectorStores(storesNamed({"a", "b", "c"}));
+    const QList<SidebarRow *> before = sidebar.storeRows();
+    QCOMPARE(before.size(), 3);
+    before.first()->setFocus();
+    QTRY_VERIFY(before.first()->hasFocus());
+    QList<QPointer<SidebarRow>> watched(before.cbegin(), before.cend());
+
+    fixture.vm->setVectorStores(storesNamed(after));
+
+    const QList<SidebarRow *> rows = sidebar.storeRows();
+    QCOMPARE(rows.size(), after.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i]->title(), after[i]);
+        QCOMPARE(rows[i] == before.value(i), i < keptRows);
+    }
+    // Rows that are not kept are gone, not left behind in the layout.
+    for (qsizetype i = keptRows; i < watched.size(); ++i)
+        QVERIFY(watched[i].isNull());
+    if (keptRows > 0)
+        QVERIFY(rows.first()->hasFocus());
+    // Down walks the rows as they are now, and Tab reaches the last one before Refresh.
+    if (!rows.isEmpty()) {
+        rows.last()->setFocus();
+        QTRY_VERIFY(rows.last()->hasFocus());
+        QTest::keyClick(rows.last(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), QStringLiteral("Refresh"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), rows.last());
+    }
+}
+
+void WindowSidebarTest::manyStores_rowsStopAtTheLimitAndSaySo()
+{
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("A"), keyA);
+    fixture.select(profile);
+    ProfileEditorState sheet;
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+    sidebar.show();
+    QTRY_VERIFY(!fixture.vm->isLoadingStores());
+    const qsizetype limit = ProfileSidebarView::maxStoreRows;
+    QList<VectorStore> stores;
+    for (qsizetype i = 0; i < limit + 5; ++i) {
+        VectorStore store;
+        store.id = QStringLiteral("vs_%1").arg(i, 5, 10, QLatin1Char('0'));
+        store.name = store.id;
+        store.profileId = profile.id;
+        stores.append(store);
+    }
+    fixture.vm->setVectorStores(stores.mid(0, limit));
+    QCOMPARE(sidebar.storeRows().size(), limit);
+    QVERIFY(!sidebar.moreStoresLabel()->isVisible());
+    SidebarRow *last = sidebar.storeRows().last();
+
+    fixture.vm->setVectorStores(stores);
+    QCOMPARE(sidebar.storeRows().size(), limit);
+    QCOMPARE(sidebar.storeRows().last(), last);
+    QVERIFY(sidebar.moreStoresLabel()->isVisible());
+    QCOMPARE(sidebar.moreStoresLabel()->text(), QStringLiteral("Showing the first %1 of %2 vector stores")
+                                                    .arg(QLocale().toString(limit), QLocale().toString(limit + 5)));
+
+    // Closing the section hides the note with the rows; a shorter list takes it away.
+    sidebar.storesHeader()->click();
+    QVERIFY(!sidebar.moreStoresLabel()->isVisible());
+    sidebar.storesHeader()->click();
+    QVERIFY(sidebar.moreStoresLabel()->isVisible());
+    fixture.vm->setVectorStores(stores.mid(0, 3));
+    QCOMPARE(sidebar.storeRows().size(), 3);
+    QVERIFY(!sidebar.moreStoresLabel()->isVisible());
 }
 
 QTEST_MAIN(WindowSidebarTest)

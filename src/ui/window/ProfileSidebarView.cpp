@@ -10,10 +10,12 @@
 #include "util/Log.h"
 #include "viewmodel/ViewModel.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -144,6 +146,11 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     m_noStores->setContentsMargins(28, 4, 0, 4);
     m_storesLayout->addWidget(m_noStores);
     sectionsLayout->addWidget(m_storesBox);
+    m_moreStores = styledLabel(QString(), WindowStyle::caption(), WindowStyle::secondaryText(), m_sections);
+    m_moreStores->setContentsMargins(28, 4, 0, 4);
+    m_moreStores->setWordWrap(true);
+    m_moreStores->hide();
+    sectionsLayout->addWidget(m_moreStores);
     contentLayout->addWidget(m_sections);
     contentLayout->addStretch(1);
     m_scroll->setWidget(content);
@@ -176,6 +183,7 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
         m_storesOpen = !m_storesOpen;
         m_storesHeader->setOpen(m_storesOpen);
         m_storesBox->setVisible(m_storesOpen);
+        m_moreStores->setVisible(m_storesOpen && m_storeRows.size() < m_shownStores.size());
         updateTabOrder();
     });
     connect(m_allFiles, &QAbstractButton::clicked, this, &ProfileSidebarView::selectAllFiles);
@@ -309,20 +317,32 @@ void ProfileSidebarView::rebuildStoreRows()
                 stores.append(store);
         }
     }
-    // Rows are rebuilt only when what they show changed, so focus and scroll position survive
-    // unrelated updates of the list.
-    const bool same =
-        stores.size() == m_shownStores.size() &&
-        std::equal(stores.cbegin(), stores.cend(), m_shownStores.cbegin(),
-                   [](const VectorStore &a, const VectorStore &b) { return a.id == b.id && a.name == b.name; });
-    if (!same) {
-        const bool hadFocus = std::any_of(m_storeRows.cbegin(), m_storeRows.cend(),
+    // Rows are rebuilt only from the first store that changed, so focus and scroll position survive
+    // unrelated updates of the list, and a listing that grows page by page only adds the new rows.
+    // An account may hold more stores than rows can be made for in good time and memory: the sidebar
+    // shows the first ones and says how many it leaves out.
+    const qsizetype rowCount = std::min(stores.size(), maxStoreRows);
+    qsizetype kept = 0;
+    const qsizetype common = std::min({rowCount, stores.size(), m_shownStores.size(), m_storeRows.size()});
+    while (kept < common && stores[kept].id == m_shownStores[kept].id && stores[kept].name == m_shownStores[kept].name)
+        ++kept;
+    if (kept < m_storeRows.size() || kept < rowCount) {
+        const bool hadFocus = std::any_of(m_storeRows.cbegin() + kept, m_storeRows.cend(),
                                           [](const SidebarRow *row) { return row->hasFocus(); });
-        qDeleteAll(m_storeRows);
-        m_storeRows.clear();
-        m_shownStores = stores;
-        for (const VectorStore &store : stores) {
+        // One layout pass for the whole change instead of one per row added.
+        m_storesLayout->setEnabled(false);
+        // Rows follow the "No vector stores" label in the layout; taken from the end, each removal is
+        // cheap, and a disabled layout would not notice a deleted widget by itself.
+        for (qsizetype i = m_storeRows.size() - 1; i >= kept; --i) {
+            delete m_storesLayout->takeAt(int(i) + 1);
+            delete m_storeRows[i];
+        }
+        m_storeRows.resize(kept);
+        for (qsizetype i = kept; i < rowCount; ++i) {
+            const VectorStore &store = stores[i];
             auto *row = new SidebarRow(Icons::Name::Store, storeDisplayName(store), store.id, m_storesBox);
+            // Reached by Tab through focusNextPrevChild, and by the arrows.
+            row->setFocusPolicy(Qt::ClickFocus);
             m_storesLayout->addWidget(row);
             // Shown now rather than on the layout's next pass, so the keys can reach a row at once.
             row->show();
@@ -339,12 +359,18 @@ void ProfileSidebarView::rebuildStoreRows()
             });
             connectNavigation(row);
         }
+        m_storesLayout->setEnabled(true);
+        m_storesLayout->activate();
         if (hadFocus)
             (m_storeRows.isEmpty() ? static_cast<QWidget *>(m_storesHeader) : m_storeRows.first())->setFocus();
-        updateTabOrder();
     }
     m_shownStores = stores;
     m_noStores->setVisible(stores.isEmpty());
+    const bool capped = rowCount < stores.size();
+    if (capped)
+        m_moreStores->setText(QStringLiteral("Showing the first %1 of %2 vector stores")
+                                  .arg(QLocale().toString(rowCount), QLocale().toString(stores.size())));
+    m_moreStores->setVisible(capped && m_storesOpen);
     updateHighlights();
 }
 
@@ -359,13 +385,38 @@ void ProfileSidebarView::updateHighlights()
 
 void ProfileSidebarView::updateTabOrder()
 {
-    QList<QWidget *> chain{m_menuButton, m_noProfileAdd, m_filesHeader, m_allFiles, m_storesHeader};
-    for (SidebarRow *row : std::as_const(m_storeRows))
-        chain.append(row);
-    chain.append(m_refresh);
-    chain.append(m_edit);
+    const QList<QWidget *> chain{m_menuButton,   m_noProfileAdd, m_filesHeader, m_allFiles,
+                                 m_storesHeader, m_refresh,      m_edit};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
+}
+
+QList<QWidget *> ProfileSidebarView::keyboardOrder() const
+{
+    QList<QWidget *> order{m_menuButton, m_noProfileAdd, m_filesHeader, m_allFiles, m_storesHeader};
+    if (m_storesOpen) {
+        order.reserve(order.size() + m_storeRows.size() + 2);
+        for (SidebarRow *row : m_storeRows)
+            order.append(row);
+    }
+    order << m_refresh << m_edit;
+    order.removeIf([](const QWidget *widget) { return !widget->isVisible() || !widget->isEnabled(); });
+    return order;
+}
+
+bool ProfileSidebarView::focusNextPrevChild(bool next)
+{
+    QWidget *focus = QApplication::focusWidget();
+    const QList<QWidget *> order = keyboardOrder();
+    const qsizetype index = order.indexOf(focus);
+    const qsizetype target = index + (next ? 1 : -1);
+    // Leaving the sidebar at either end follows the window's own chain.
+    if (index < 0 || target < 0 || target >= order.size())
+        return QWidget::focusNextPrevChild(next);
+    order[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (m_storesBox->isAncestorOf(order[target]))
+        m_scroll->ensureWidgetVisible(order[target], 0, 8);
+    return true;
 }
 
 void ProfileSidebarView::connectNavigation(SidebarButton *button)
@@ -530,6 +581,11 @@ SidebarRow *ProfileSidebarView::storeRow(const QString &storeId) const
     }
     return nullptr;
 }
+QLabel *ProfileSidebarView::moreStoresLabel() const
+{
+    return m_moreStores;
+}
+
 QLabel *ProfileSidebarView::noStoresLabel() const
 {
     return m_noStores;

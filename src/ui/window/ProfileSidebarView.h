@@ -32,6 +32,10 @@ class ProfileSidebarView final : public QWidget
     Q_DISABLE_COPY_MOVE(ProfileSidebarView)
 
 public:
+    // At most this many store rows; the rest of a larger account is counted below them.
+    static constexpr qsizetype maxStoreRows = 1000;
+    // "Showing the first N of M vector stores", shown when the rows leave stores out.
+    QLabel *moreStoresLabel() const;
     ProfileSidebarView(ViewModel &viewModel, ProfileEditorState &sheet, QWidget *parent = nullptr);
     ~ProfileSidebarView() override;
 
@@ -65,6 +69,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Tab and Shift+Tab walk the sidebar top to bottom, every store row included; the rows are not in
+    // the window's focus chain, which would cost a walk of the whole chain for each row added.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void resolveDisplayedName(const std::optional<QUuid> &id);
@@ -75,6 +82,8 @@ private:
     void rebuildStoreRows();
     void updateHighlights();
     void updateTabOrder();
+    // The sidebar's controls that the keyboard can reach now, top to bottom.
+    QList<QWidget *> keyboardOrder() const;
     void focusNeighbour(SidebarButton *from, int direction);
     void connectNavigation(SidebarButton *button);
 
@@ -106,6 +115,7 @@ private:
     QWidget *m_storesBox = nullptr;
     QVBoxLayout *m_storesLayout = nullptr;
     QLabel *m_noStores = nullptr;
+    QLabel *m_moreStores = nullptr;
     QList<SidebarRow *> m_storeRows;
     QList<VectorStore> m_shownStores;
     QToolButton *m_refresh = nullptr;
