@@ -343,6 +343,60 @@ def bench_delete(ctx):
         "official Node library, 200 at a time", rows
 
 
+# --- B6: batch delete under a rate limit ------------------------------------------------------
+
+LIMITED_FILES = 10_000
+LIMITED_RPS = 500
+LIMITED_BURST = 500
+LIMITED_GOAL = 1.1
+
+
+def bench_delete_limited(ctx):
+    """10,000 deletions against 500 requests per second (burst 500), 50 ms per answer: the floor is
+    10,000 / 500 = 20 s. The peer is the official library with 200 calls at a time and its default
+    retries (2), as a script would use it."""
+    pairs = ctx.warmup + ctx.runs
+    keys = {(i, side): f"sk-bench-limited-{i}-{side}" for i in range(pairs) for side in ("ours", "peer")}
+    faults = {"rules": [{"method": "DELETE", "path": "/v1/files/*", "latency_ms": DELETE_LATENCY_MS}]}
+    server = ctx.server("limited", [(key, LIMITED_FILES, 0) for key in keys.values()], faults)
+    limit = {"requests_per_second": LIMITED_RPS, "burst": LIMITED_BURST}
+    try:
+        def before_run(index, side):
+            server.request("POST", "/__control/reset")
+            # Setting the limit again fills every bucket, so each run starts with a full burst.
+            server.request("POST", "/__control/rate_limit", limit)
+
+        def argv(side, program, extra=()):
+            return lambda i: [*program, "--base-url", server.base_url, "--key", keys[(i, side)],
+                              "--result", "{result}", *extra]
+
+        ours, peer = run_pairs(ctx, "B6", argv("ours", [ctx.program("bench_delete")]),
+                               argv("peer", [ctx.node, str(BENCH / "peers" / "delete_files.mjs")],
+                                    ("--max-retries", "2")),
+                               before_run=before_run, timeout=1800)
+    finally:
+        server.request("POST", "/__control/rate_limit", {})
+        server.stop()
+
+    floor = LIMITED_FILES / LIMITED_RPS
+    failed = lambda samples: [s.record.get("count", 0) - s.record.get("succeeded", 0) for s in samples]  # noqa: E731
+    t_ours = figure(ours, "seconds")
+    rows = [
+        Row(f"delete 10,000 files at {LIMITED_RPS} req/s (wall; floor {floor:.0f} s)", fmt_seconds(median(t_ours)),
+            fmt_seconds(median(figure(peer, "seconds"))), f"{median(t_ours) / floor:.2f}× the floor",
+            f"≤ {LIMITED_GOAL:g}× floor", "met" if median(t_ours) <= LIMITED_GOAL * floor else "missed"),
+        Row("files not deleted (median of runs)", f"{median(failed(ours)):.0f}", f"{median(failed(peer)):.0f}", ""),
+        ratio_row("whole process CPU (user + system)", [s.cpu for s in ours], [s.cpu for s in peer]),
+        ratio_row("whole process peak RSS", [s.maxrss_kib for s in ours], [s.maxrss_kib for s in peer], fmt=fmt_mib),
+    ]
+    for side, samples in (("ours", ours), ("peer", peer)):
+        for s in samples:
+            if s.record.get("count") != LIMITED_FILES:
+                ctx.notes.append(f"B6 {side}: a run listed {s.record.get('count')} files (expected {LIMITED_FILES})")
+    return "B6 batch delete under a rate limit", "the application's batch delete (adaptive window, 429 waits)", \
+        "official Node library, 200 at a time, default retries", rows
+
+
 # --- B2: listing -------------------------------------------------------------------------------
 
 LIST_FILES = 100_000
@@ -513,7 +567,8 @@ def render(results, sort_text, ctx, seconds):
     return "\n".join(lines)
 
 
-BENCHMARKS = {"B1": bench_delete, "B2": bench_list, "B3": bench_upload, "B4": bench_startup, "B5": bench_sort}
+BENCHMARKS = {"B1": bench_delete, "B2": bench_list, "B3": bench_upload, "B4": bench_startup, "B5": bench_sort,
+              "B6": bench_delete_limited}
 
 
 def main():
@@ -521,7 +576,7 @@ def main():
     parser.add_argument("--build", required=True, help="build directory holding the benchmark programs")
     parser.add_argument("--runs", type=int, default=5, help="counted pairs per benchmark")
     parser.add_argument("--warmup", type=int, default=1, help="pairs run first and not counted")
-    parser.add_argument("--only", default="B1,B2,B3,B4,B5", help="comma-separated benchmarks to run")
+    parser.add_argument("--only", default="B1,B2,B3,B4,B5,B6", help="comma-separated benchmarks to run")
     parser.add_argument("--node", default="node")
     parser.add_argument("--logs", help="directory for the programs' diagnostic output")
     parser.add_argument("--output", help="also write the table to this file")

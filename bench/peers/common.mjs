@@ -22,9 +22,10 @@ export function parseArgs(argv) {
 }
 
 export function makeClient(args) {
-  // No retries and the same 60-second limit the application uses, so both sides send the same
-  // requests and a failure shows up as a failure instead of a slower run.
-  return new OpenAI({ apiKey: args.key, baseURL: `${args['base-url']}/v1`, maxRetries: 0, timeout: 60_000 });
+  // No retries unless asked for (--max-retries), and the same 60-second limit the application uses,
+  // so both sides send the same requests and a failure shows up as a failure instead of a slower run.
+  const maxRetries = Number(args['max-retries'] ?? 0);
+  return new OpenAI({ apiKey: args.key, baseURL: `${args['base-url']}/v1`, maxRetries, timeout: 60_000 });
 }
 
 // Resident set now and at its peak, in KiB, from the kernel's own accounting.
