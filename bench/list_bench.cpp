@@ -6,6 +6,7 @@
 
 #include "BenchRun.h"
 #include "ProfileFileLister.h"
+#include "StallMeter.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/FileTableModel.h"
 #include "viewmodel/ViewModel.h"
@@ -34,6 +35,7 @@ int main(int argc, char *argv[])
     table.show();
 
     ProfileFileLister lister(viewModel);
+    StallMeter stalls;
     QElapsedTimer timer;
     qint64 residentBefore = 0;
     QObject::connect(&lister, &ProfileFileLister::finished, &app, [&](bool ok) {
@@ -45,7 +47,8 @@ int main(int argc, char *argv[])
                                          {QStringLiteral("count"), table.model()->fileCount()},
                                          {QStringLiteral("listed"), int(viewModel.profileFiles().size())},
                                          {QStringLiteral("rss_before_kib"), residentBefore},
-                                         {QStringLiteral("peak_kib"), peak}});
+                                         {QStringLiteral("peak_kib"), peak},
+                                         {QStringLiteral("longest_stall_ms"), stalls.longestStallMs()}});
         app.exit(written && ok ? 0 : 1);
     });
 
@@ -56,6 +59,7 @@ int main(int argc, char *argv[])
             BenchRun::resetPeak();
             residentBefore = BenchRun::residentKiB();
             timer.start();
+            stalls.start();
             lister.start(profileId);
         },
         Qt::QueuedConnection);

@@ -427,6 +427,10 @@ def bench_list(ctx):
                   fmt=lambda b: "n/a" if b != b else f"{b:.0f} B"),
         ratio_row("whole process peak RSS", [s.maxrss_kib for s in ours], [s.maxrss_kib for s in peer], fmt=fmt_mib),
     ]
+    stalls = figure(ours, "longest_stall_ms")
+    if all(v == v for v in stalls):
+        rows.append(Row("longest event-loop stall while listing (window not answering)", f"{median(stalls):.0f} ms",
+                        "", f"max of runs {max(stalls):.0f} ms", "≤ 50 ms", "met" if max(stalls) <= 50 else "missed"))
     return "B2 listing", "first page + every next page into the table model", \
         "official Node library's auto-pagination", rows
 
