@@ -1,6 +1,7 @@
 #include "app/AboutWindow.h"
 
 #include "app/AppInfo.h"
+#include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
 
@@ -9,18 +10,17 @@
 #include <QLabel>
 #include <QPushButton>
 
-    namespace
-{
+namespace {
 
-    QLabel *centredLabel(QWidget * parent, const QString &text, const QRect &rect, const QFont &font)
-    {
-        auto *label = new QLabel(text, parent);
-        label->setGeometry(rect);
-        label->setAlignment(Qt::AlignCenter);
-        label->setFont(font);
-        label->setAccessibleName(text);
-        return label;
-    }
+QLabel *centredLabel(QWidget *parent, const QString &text, const QRect &rect, const QFont &font)
+{
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(rect);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(font);
+    label->setAccessibleName(text);
+    return label;
+}
 
 } // namespace
 
@@ -62,17 +62,13 @@ AboutWindow::AboutWindow(QWidget *parent)
 
     const QString version = AppInfo::shortVersion() + QLatin1Char('-') + AppInfo::buildNumber();
     m_version = centredLabel(this, version, {0, 250, 450, 20}, WindowStyle::body(12));
-    QPalette secondary = m_version->palette();
-    secondary.setColor(QPalette::WindowText, WindowStyle::secondaryText());
-    m_version->setPalette(secondary);
+    Theme::followRole(m_version, QPalette::WindowText, &WindowStyle::secondaryText);
 
     auto *separator = new QFrame(this);
     separator->setGeometry(50, 284, 350, 1);
     separator->setFrameShape(QFrame::NoFrame);
     separator->setAutoFillBackground(true);
-    QPalette line = separator->palette();
-    line.setColor(QPalette::Window, WindowStyle::separator());
-    separator->setPalette(line);
+    Theme::followRole(separator, QPalette::Window, &WindowStyle::separator);
 
     m_close = new QPushButton(QStringLiteral("Close"), this);
     m_close->setGeometry(175, 348, 100, 32);

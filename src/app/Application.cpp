@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/AppearanceController.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowWatcher.h"
 #include "app/MenuController.h"
@@ -14,7 +15,8 @@
 #include <QMenuBar>
 
 Application::Application(const ViewModelConfig &config, QObject *parent)
-    : QObject(parent), m_viewModel(std::make_unique<ViewModel>(config)), m_menuController(new MenuController(this))
+    : QObject(parent), m_viewModel(std::make_unique<ViewModel>(config)),
+      m_appearance(new AppearanceController(config.settingsPath, this)), m_menuController(new MenuController(this))
 {}
 
 Application::~Application()
@@ -52,6 +54,8 @@ void Application::buildStandardMenus()
     // Only while the main window is active: a key in a dialog belongs to that dialog.
     refresh->setShortcutContext(Qt::WindowShortcut);
     connect(refresh, &QAction::triggered, m_viewModel.get(), &ViewModel::reloadCurrentView);
+    viewMenu->addSeparator();
+    m_appearance->addMenu(viewMenu);
     bar->addMenu(QStringLiteral("Help"));
 }
 
@@ -63,6 +67,11 @@ ViewModel &Application::viewModel() const
 MainWindow &Application::mainWindow() const
 {
     return *m_mainWindow;
+}
+
+AppearanceController &Application::appearance() const
+{
+    return *m_appearance;
 }
 
 MenuController &Application::menuController() const

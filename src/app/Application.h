@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class AppearanceController;
 class MainWindow;
 class MenuController;
 class MainWindowWatcher;
@@ -28,11 +29,13 @@ public:
     ViewModel &viewModel() const;
     MainWindow &mainWindow() const;
     MenuController &menuController() const;
+    AppearanceController &appearance() const;
 
 private:
     void buildStandardMenus();
 
     std::unique_ptr<ViewModel> m_viewModel;
+    AppearanceController *m_appearance = nullptr;
     std::unique_ptr<MainWindow> m_mainWindow;
     MenuController *m_menuController = nullptr;
     MainWindowWatcher *m_windowWatcher = nullptr;

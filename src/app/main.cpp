@@ -2,7 +2,6 @@
 #include "app/CommandLineOptions.h"
 #include "app/DemoSession.h"
 #include "app/UnixSignalWatcher.h"
-#include "ui/common/Theme.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QApplication>
@@ -33,7 +32,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quenfold"));
     QApplication::setOrganizationName(QStringLiteral("Vestrova"));
     QApplication::setOrganizationDomain(QStringLiteral("vestrova.app"));
-    Theme::apply(application);
 
     // SIGTERM and SIGINT end the event loop normally, so the process exits with status 0.
     UnixSignalWatcher signalWatcher;

@@ -1,3 +1,4 @@
+#include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
 #include "ui/common/icons/SvgIconEngine.h"
 
@@ -72,7 +73,8 @@ void IconsEngineTest::highDensity_rendersAtDevicePixels()
     const QPixmap shown = icon.pixmap(QSize(16, 16), 2.0);
     QCOMPARE(shown.size(), QSize(32, 32));
     QCOMPARE(shown.devicePixelRatio(), 2.0);
-    QCOMPARE(pixels(shown), pixels(Icons::pixmap(Icons::Name::Folder, 16, QColor(0x2e, 0x34, 0x36), 2.0)));
+    // Drawn in the text colour of the palette shown, as every icon without a colour of its own.
+    QCOMPARE(pixels(shown), pixels(Icons::pixmap(Icons::Name::Folder, 16, WindowStyle::iconColor(), 2.0)));
 }
 
 void IconsEngineTest::paint_drawsTheRenderingIntoTheRect()

@@ -2,6 +2,7 @@
 
 #include "ui/browser/FileGlyphs.h"
 #include "ui/browser/FileTableModel.h"
+#include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 
 #include <QPainter>
@@ -64,7 +65,7 @@ QSize ColumnHeadersView::sizeHint() const
 
 void ColumnHeadersView::refresh()
 {
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QColor secondary = WindowStyle::secondaryText();
     const int current = chevronColumn();
     for (int column = 0; column < 4; ++column) {
         QPushButton *button = m_buttons[size_t(column)];

@@ -1,6 +1,7 @@
 #include "ui/browser/DropTargetOverlay.h"
 
 #include "ui/browser/FileGlyphs.h"
+#include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 
 #include <QLabel>
@@ -12,18 +13,17 @@ DropTargetOverlay::DropTargetOverlay(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(QStringLiteral("Drop files here to upload"));
-    const QColor accent = palette().color(QPalette::Highlight);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(12);
     layout->addStretch();
     auto *icon = new QLabel(this);
-    icon->setPixmap(FileGlyphs::downloadDocument(36, accent, devicePixelRatioF()));
+    Theme::follow(icon, [icon] {
+        icon->setPixmap(FileGlyphs::downloadDocument(36, WindowStyle::accent(), icon->devicePixelRatioF()));
+    });
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto *label = new QLabel(QStringLiteral("Drop files here to upload"), this);
     label->setFont(WindowStyle::body(15, QFont::DemiBold));
-    QPalette labelPalette = label->palette();
-    labelPalette.setColor(QPalette::WindowText, accent);
-    label->setPalette(labelPalette);
+    Theme::followRole(label, QPalette::WindowText, &WindowStyle::accent);
     layout->addWidget(label, 0, Qt::AlignHCenter);
     layout->addStretch();
 }

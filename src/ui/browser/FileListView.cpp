@@ -6,6 +6,7 @@
 #include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelection>
@@ -72,16 +73,19 @@ FileListView::FileListView(QWidget *parent) : QTableView(parent)
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(rowHeight);
     horizontalHeader()->setMinimumSectionSize(40);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-    setPalette(palette);
-    // Fusion draws the scroll bar's thumb in the button colour, which on a light window is nearly
-    // the groove's own: a thumb a third of the way to the text colour is seen at a glance.
-    QPalette scrollPalette = verticalScrollBar()->palette();
-    const QColor window = scrollPalette.color(QPalette::Window);
-    const QColor text = scrollPalette.color(QPalette::WindowText);
-    scrollPalette.setColor(QPalette::Button, Theme::mix(window, text, 0.3f));
-    verticalScrollBar()->setPalette(scrollPalette);
+    Theme::follow(this, [this] {
+        const QPalette current = QApplication::palette();
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Base, current.color(QPalette::Window));
+        setPalette(palette);
+        // Fusion draws the scroll bar's thumb in the button colour, which on a light window is nearly
+        // the groove's own: a thumb a third of the way to the text colour is seen at a glance.
+        QPalette scrollPalette = verticalScrollBar()->palette();
+        const QColor window = current.color(QPalette::Window);
+        const QColor text = current.color(QPalette::WindowText);
+        scrollPalette.setColor(QPalette::Button, Theme::mix(window, text, 0.3f));
+        verticalScrollBar()->setPalette(scrollPalette);
+    });
     setFont(WindowStyle::body());
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &FileListView::reportBottomEdge);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &FileListView::columnGeometryChanged);

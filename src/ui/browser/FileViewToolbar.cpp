@@ -2,6 +2,7 @@
 
 #include "ui/browser/FileGlyphs.h"
 #include "ui/common/SpinnerWidget.h"
+#include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 
 #include <QHBoxLayout>
@@ -16,9 +17,7 @@ QLabel *secondaryLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(WindowStyle::body(12));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
+    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
@@ -49,8 +48,6 @@ FileViewToolbar::FileViewToolbar(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(36);
     setAccessibleName(QStringLiteral("File toolbar"));
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
-    const QColor text = palette().color(QPalette::ButtonText);
     m_stack = new QStackedLayout(this);
 
     m_uploadingPage = new QWidget(this);
@@ -73,17 +70,26 @@ FileViewToolbar::FileViewToolbar(QWidget *parent) : QWidget(parent)
                                                 "font-size: 12px; padding: 0px; }"));
     selection->addWidget(m_clearButton);
     selection->addStretch();
-    m_deleteButton = framedButton(FileGlyphs::trash(text), QStringLiteral("Delete"), m_selectionPage);
+    m_deleteButton = framedButton(QIcon(), QStringLiteral("Delete"), m_selectionPage);
     selection->addWidget(m_deleteButton);
 
     m_idlePage = new QWidget(this);
     auto *idle = pageLayout(m_idlePage);
     auto *dropIcon = new QLabel(m_idlePage);
-    dropIcon->setPixmap(FileGlyphs::downloadDocument(14, secondary, devicePixelRatioF()));
+    Theme::follow(dropIcon, [dropIcon] {
+        dropIcon->setPixmap(
+            FileGlyphs::downloadDocument(14, WindowStyle::secondaryText(), dropIcon->devicePixelRatioF()));
+    });
     idle->addWidget(dropIcon);
     idle->addWidget(secondaryLabel(QStringLiteral("Drag and drop files here to upload"), m_idlePage));
     idle->addStretch();
-    m_uploadButton = framedButton(FileGlyphs::plus(text), QStringLiteral("Upload"), m_idlePage);
+    m_uploadButton = framedButton(QIcon(), QStringLiteral("Upload"), m_idlePage);
+    // The buttons' glyphs are drawn in the text colour of the appearance shown.
+    Theme::follow(this, [this] {
+        const QColor text = WindowStyle::primaryText();
+        m_deleteButton->setIcon(FileGlyphs::trash(text));
+        m_uploadButton->setIcon(FileGlyphs::plus(text));
+    });
     idle->addWidget(m_uploadButton);
 
     m_stack->addWidget(m_uploadingPage);

@@ -1,6 +1,7 @@
 #include "ui/browser/LoadMoreView.h"
 
 #include "ui/common/SpinnerWidget.h"
+#include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 
 #include <QHBoxLayout>
@@ -32,9 +33,7 @@ LoadMoreView::LoadMoreView(QWidget *parent) : QWidget(parent)
     loadingLayout->addWidget(new SpinnerWidget(14, m_loading));
     auto *label = new QLabel(QStringLiteral("Loading more files..."), m_loading);
     label->setFont(WindowStyle::subheadline());
-    QPalette secondary = label->palette();
-    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-    label->setPalette(secondary);
+    label->setForegroundRole(QPalette::PlaceholderText);
     loadingLayout->addWidget(label);
     loadingLayout->addStretch();
 

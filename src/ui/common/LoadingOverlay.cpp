@@ -1,6 +1,7 @@
 #include "ui/common/LoadingOverlay.h"
 
 #include "ui/common/SpinnerWidget.h"
+#include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 
 #include <QLabel>
@@ -15,9 +16,7 @@ LoadingOverlay::LoadingOverlay(const QString &caption, QWidget *parent) : Overla
     layout->addWidget(new SpinnerWidget(24, this), 0, Qt::AlignHCenter);
     m_caption = new QLabel(caption, this);
     m_caption->setFont(WindowStyle::subheadline());
-    QPalette palette = m_caption->palette();
-    palette.setColor(QPalette::WindowText, WindowStyle::secondaryText());
-    m_caption->setPalette(palette);
+    Theme::followRole(m_caption, QPalette::WindowText, &WindowStyle::secondaryText);
     m_caption->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_caption, 0, Qt::AlignHCenter);
     layout->addStretch(1);

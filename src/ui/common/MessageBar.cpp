@@ -14,31 +14,30 @@
 #include <QStyle>
 #include <QTimer>
 
-    namespace
+namespace {
+
+QColor baseColor(MessageBar::Kind kind, const QPalette &palette)
 {
-
-    QColor baseColor(MessageBar::Kind kind, const QPalette &palette)
-    {
-        switch (kind) {
-        case MessageBar::Kind::Information:
-            return palette.color(QPalette::Highlight);
-        case MessageBar::Kind::Warning:
-            return WindowStyle::warning();
-        case MessageBar::Kind::Error:
-            return WindowStyle::destructive();
-        case MessageBar::Kind::Success:
-            return WindowStyle::success();
-        }
+    switch (kind) {
+    case MessageBar::Kind::Information:
         return palette.color(QPalette::Highlight);
+    case MessageBar::Kind::Warning:
+        return WindowStyle::warning();
+    case MessageBar::Kind::Error:
+        return WindowStyle::destructive();
+    case MessageBar::Kind::Success:
+        return WindowStyle::success();
     }
+    return palette.color(QPalette::Highlight);
+}
 
-    // The bar is an alert to assistive technology, whatever kind of frame it is.
-    QAccessibleInterface *accessibleMessageBar(const QString &className, QObject *object)
-    {
-        if (className == QLatin1String("MessageBar") && object && object->isWidgetType())
-            return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::AlertMessage);
-        return nullptr;
-    }
+// The bar is an alert to assistive technology, whatever kind of frame it is.
+QAccessibleInterface *accessibleMessageBar(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("MessageBar") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::AlertMessage);
+    return nullptr;
+}
 
 } // namespace
 
@@ -79,6 +78,8 @@ MessageBar::MessageBar(Kind kind, const QString &text, QWidget *parent)
     if (kind == Kind::Success)
         setAutoCloseInterval(defaultAutoCloseMs);
     applyColors();
+    // The status colours differ between the light and the dark appearance.
+    connect(&Theme::notifier(), &Theme::Notifier::changed, this, &MessageBar::applyColors);
 }
 
 MessageBar::~MessageBar() = default;

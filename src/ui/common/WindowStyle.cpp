@@ -1,6 +1,25 @@
 #include "ui/common/WindowStyle.h"
 
+#include "ui/common/Theme.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
 namespace WindowStyle {
+
+namespace {
+
+QPalette current()
+{
+    return QGuiApplication::palette();
+}
+
+bool dark()
+{
+    return Theme::isDark(current());
+}
+
+} // namespace
 
 QFont body(int pixelSize, QFont::Weight weight)
 {
@@ -32,47 +51,55 @@ QFont title2()
 
 QColor accent()
 {
-    return QColor(0x0a, 0x84, 0xff);
+    return current().color(QPalette::Highlight);
 }
 
 QColor primaryText()
 {
-    return QColor(0x1d, 0x1d, 0x1f);
+    return current().color(QPalette::WindowText);
 }
 
 QColor secondaryText()
 {
-    return QColor(0x6e, 0x6e, 0x73);
+    const QPalette palette = current();
+    // Readable on the darker or lighter of the two backgrounds it is drawn on, whichever is harder.
+    const QColor window = palette.color(QPalette::Window);
+    const QColor base = palette.color(QPalette::Base);
+    const QColor harder = Theme::contrastRatio(palette.color(QPalette::PlaceholderText), window) <
+                                  Theme::contrastRatio(palette.color(QPalette::PlaceholderText), base)
+                              ? window
+                              : base;
+    return Theme::readableOn(palette.color(QPalette::PlaceholderText), harder);
 }
 
 QColor windowColor()
 {
-    return QColor(0xf5, 0xf5, 0xf7);
+    return current().color(QPalette::Window);
 }
 
 QColor controlColor()
 {
-    return QColor(0xff, 0xff, 0xff);
+    return current().color(QPalette::Base);
 }
 
 QColor destructive()
 {
-    return QColor(0xff, 0x3b, 0x30);
+    return dark() ? QColor(0xff, 0x45, 0x3a) : QColor(0xff, 0x3b, 0x30);
 }
 
 QColor success()
 {
-    return QColor(0x34, 0xc7, 0x59);
+    return dark() ? QColor(0x30, 0xd1, 0x58) : QColor(0x34, 0xc7, 0x59);
 }
 
 QColor warning()
 {
-    return QColor(0xff, 0x95, 0x00);
+    return dark() ? QColor(0xff, 0x9f, 0x0a) : QColor(0xff, 0x95, 0x00);
 }
 
 QColor warningText()
 {
-    return QColor(0xb2, 0x5d, 0x00);
+    return readable(warning());
 }
 
 QColor neutral()
@@ -82,27 +109,17 @@ QColor neutral()
 
 QColor separator()
 {
-    return QColor(0xe0, 0xe0, 0xe4);
-}
-
-QColor alternateBase()
-{
-    return QColor(0xf2, 0xf2, 0xf5);
-}
-
-QColor buttonColor()
-{
-    return QColor(0xfb, 0xfb, 0xfd);
-}
-
-QColor disabledText()
-{
-    return QColor(0xae, 0xae, 0xb2);
+    return current().color(QPalette::Mid);
 }
 
 QColor iconColor()
 {
-    return QColor(0x2e, 0x34, 0x36);
+    return current().color(QPalette::WindowText);
+}
+
+QColor readable(const QColor &color)
+{
+    return Theme::readableOn(color, windowColor());
 }
 
 QColor withOpacity(QColor color, qreal opacity)

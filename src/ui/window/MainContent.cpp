@@ -2,6 +2,7 @@
 
 #include "ui/common/LoadingOverlay.h"
 #include "ui/common/MessageBarStack.h"
+#include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
 #include "ui/window/ProfileEditor.h"
@@ -17,16 +18,16 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
-QLabel *coloredLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+QLabel *coloredLabel(const QString &text, const QFont &font, std::function<QColor()> color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    Theme::followRole(label, QPalette::WindowText, std::move(color));
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -61,10 +62,6 @@ MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager,
                          QWidget *parent)
     : QWidget(parent), m_viewModel(viewModel), m_titleManager(titleManager), m_sheet(new ProfileEditorState(this))
 {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, WindowStyle::windowColor());
-    palette.setColor(QPalette::Highlight, WindowStyle::accent());
-    setPalette(palette);
     setAutoFillBackground(true);
 
     auto *layout = new QHBoxLayout(this);
@@ -106,13 +103,16 @@ MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager,
     emptyLayout->setSpacing(20);
     emptyLayout->addStretch(1);
     auto *folder = new QLabel(m_empty);
-    folder->setPixmap(Icons::pixmap(Icons::Name::Folder, 64, WindowStyle::secondaryText(), devicePixelRatioF()));
+    Theme::follow(folder, [=] {
+        folder->setPixmap(
+            Icons::pixmap(Icons::Name::Folder, 64, WindowStyle::secondaryText(), folder->devicePixelRatioF()));
+    });
     folder->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(folder);
     emptyLayout->addWidget(
-        coloredLabel(QStringLiteral("No Selection"), WindowStyle::headline(), WindowStyle::primaryText(), m_empty));
+        coloredLabel(QStringLiteral("No Selection"), WindowStyle::headline(), &WindowStyle::primaryText, m_empty));
     emptyLayout->addWidget(coloredLabel(QStringLiteral("Select a vector store or files from the sidebar"),
-                                        WindowStyle::subheadline(), WindowStyle::secondaryText(), m_empty));
+                                        WindowStyle::subheadline(), &WindowStyle::secondaryText, m_empty));
     emptyLayout->addStretch(1);
     m_detail->addWidget(m_empty);
 

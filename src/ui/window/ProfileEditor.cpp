@@ -4,6 +4,7 @@
 #include "model/BaseUrl.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/SpinnerWidget.h"
+#include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
 #include "util/Log.h"
@@ -70,9 +71,7 @@ ProfileEditor::ProfileEditor(ViewModel &viewModel, bool isCreatingNewProfile, QW
     setWindowTitle(isCreatingNewProfile ? QStringLiteral("New API Profile") : QStringLiteral("Edit API Profile"));
     setAccessibleName(windowTitle());
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, WindowStyle::windowColor());
-    setPalette(palette);
+    Theme::followRole(this, QPalette::Window, &WindowStyle::windowColor);
     buildLayout();
 
     connect(&m_viewModel, &ViewModel::apiKeyChanged, this, [this] {
@@ -96,8 +95,10 @@ void ProfileEditor::buildLayout()
     column->setSpacing(0);
 
     m_icon = new QLabel(this);
-    m_icon->setPixmap(Icons::pixmap(m_isCreatingNewProfile ? Icons::Name::PersonAdd : Icons::Name::PersonKey, 54,
-                                    WindowStyle::accent(), devicePixelRatioF()));
+    Theme::follow(m_icon, [=, this] {
+        m_icon->setPixmap(Icons::pixmap(m_isCreatingNewProfile ? Icons::Name::PersonAdd : Icons::Name::PersonKey, 54,
+                                        WindowStyle::accent(), m_icon->devicePixelRatioF()));
+    });
     m_icon->setAlignment(Qt::AlignCenter);
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
     column->addSpacing(8 + 12);
@@ -115,9 +116,7 @@ void ProfileEditor::buildLayout()
     m_notice = new QLabel(this);
     m_notice->setFont(WindowStyle::caption());
     m_notice->setWordWrap(true);
-    QPalette noticePalette = m_notice->palette();
-    noticePalette.setColor(QPalette::WindowText, WindowStyle::warningText());
-    m_notice->setPalette(noticePalette);
+    Theme::followRole(m_notice, QPalette::WindowText, &WindowStyle::warningText);
     form->addWidget(m_notice);
 
     const auto group = [this, form](const QString &label, QLineEdit *field) {
@@ -142,9 +141,7 @@ void ProfileEditor::buildLayout()
     // The note sits close under the field it explains.
     auto *note = new QLabel(QStringLiteral("Leave Base URL empty to use the default OpenAI API endpoint"), this);
     note->setFont(WindowStyle::caption());
-    QPalette notePalette = note->palette();
-    notePalette.setColor(QPalette::WindowText, WindowStyle::secondaryText());
-    note->setPalette(notePalette);
+    Theme::followRole(note, QPalette::WindowText, &WindowStyle::secondaryText);
     baseUrlBox->addWidget(note);
     form->addSpacing(4);
 
@@ -159,7 +156,10 @@ void ProfileEditor::buildLayout()
     m_testSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     testRow->addWidget(m_testSpinner);
     m_testMark = new QLabel(m_test);
-    m_testMark->setPixmap(Icons::pixmap(Icons::Name::CheckmarkCircle, 16, WindowStyle::success(), devicePixelRatioF()));
+    Theme::follow(m_testMark, [=, this] {
+        m_testMark->setPixmap(
+            Icons::pixmap(Icons::Name::CheckmarkCircle, 16, WindowStyle::success(), m_testMark->devicePixelRatioF()));
+    });
     m_testMark->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_testMark->setAccessibleName(QStringLiteral("Connection test passed"));
     testRow->addWidget(m_testMark);
@@ -171,13 +171,13 @@ void ProfileEditor::buildLayout()
     m_testMark->hide();
     form->addWidget(m_test);
 
-    m_delete = new QPushButton(Icons::icon(Icons::Name::Trash, WindowStyle::destructive()),
-                               QStringLiteral("Delete Profile"), this);
+    m_delete = new QPushButton(QStringLiteral("Delete Profile"), this);
+    Theme::follow(m_delete, [this] {
+        m_delete->setIcon(Icons::icon(Icons::Name::Trash, WindowStyle::readable(WindowStyle::destructive())));
+    });
     m_delete->setFlat(true);
     m_delete->setAccessibleName(QStringLiteral("Delete Profile"));
-    QPalette deletePalette = m_delete->palette();
-    deletePalette.setColor(QPalette::ButtonText, WindowStyle::destructive());
-    m_delete->setPalette(deletePalette);
+    Theme::followRole(m_delete, QPalette::ButtonText, [] { return WindowStyle::readable(WindowStyle::destructive()); });
     form->addWidget(m_delete);
     column->addLayout(form);
 
@@ -416,9 +416,7 @@ void ProfileEditor::askDeleteConfirmation()
                              editor->m_showingDeleteConfirmation = false;
                          });
     QAbstractButton *remove = MessageBox::button(m_confirmation, QMessageBox::DestructiveRole);
-    QPalette palette = remove->palette();
-    palette.setColor(QPalette::ButtonText, WindowStyle::destructive());
-    remove->setPalette(palette);
+    Theme::followRole(remove, QPalette::ButtonText, [] { return WindowStyle::readable(WindowStyle::destructive()); });
 }
 
 void ProfileEditor::onPrimary()

@@ -1,5 +1,6 @@
 #include "ui/window/ProfileMenuButton.h"
 
+#include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
 
@@ -21,12 +22,13 @@ ProfileMenuButton::ProfileMenuButton(QWidget *parent) : SidebarButton(parent), m
     m_text->setTextFormat(Qt::PlainText);
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, WindowStyle::primaryText());
-    m_text->setPalette(palette);
+    Theme::followRole(m_text, QPalette::WindowText, &WindowStyle::primaryText);
     row->addWidget(m_text, 1);
     auto *chevron = new QLabel(this);
-    chevron->setPixmap(Icons::pixmap(Icons::Name::ChevronDown, 14, WindowStyle::secondaryText(), devicePixelRatioF()));
+    Theme::follow(chevron, [=] {
+        chevron->setPixmap(
+            Icons::pixmap(Icons::Name::ChevronDown, 14, WindowStyle::secondaryText(), chevron->devicePixelRatioF()));
+    });
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(chevron);
 

@@ -1,6 +1,7 @@
 #include "ui/window/ProfileSidebarView.h"
 
 #include "ui/common/LoadingOverlay.h"
+#include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
 #include "ui/window/ProfileEditorState.h"
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -32,20 +34,16 @@ QFrame *divider(QWidget *parent)
     line->setFixedHeight(1);
     line->setFrameShape(QFrame::NoFrame);
     line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, WindowStyle::separator());
-    line->setPalette(palette);
+    Theme::followRole(line, QPalette::Window, &WindowStyle::separator);
     return line;
 }
 
-QLabel *styledLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+QLabel *styledLabel(const QString &text, const QFont &font, std::function<QColor()> color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    Theme::followRole(label, QPalette::WindowText, std::move(color));
     return label;
 }
 
@@ -53,7 +51,7 @@ QToolButton *iconButton(Icons::Name icon, const QString &name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(Icons::icon(icon, WindowStyle::secondaryText()));
+    Theme::follow(button, [button, icon] { button->setIcon(Icons::icon(icon, WindowStyle::secondaryText())); });
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(32, 32);
     button->setAccessibleName(name);
@@ -69,9 +67,7 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
 {
     setMinimumWidth(230);
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, WindowStyle::controlColor());
-    setPalette(palette);
+    Theme::followRole(this, QPalette::Window, &WindowStyle::controlColor);
     setAccessibleName(QStringLiteral("Profiles and vector stores"));
 
     auto *layout = new QVBoxLayout(this);
@@ -97,7 +93,7 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *content = new QWidget;
     content->setAutoFillBackground(true);
-    content->setPalette(palette);
+    Theme::followRole(content, QPalette::Window, &WindowStyle::controlColor);
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 4, 0, 0);
     contentLayout->setSpacing(0);
@@ -107,13 +103,16 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     noProfileLayout->setContentsMargins(16, 16, 16, 16);
     noProfileLayout->setSpacing(15);
     auto *personIcon = new QLabel(m_noProfile);
-    personIcon->setPixmap(Icons::pixmap(Icons::Name::PersonAdd, 40, WindowStyle::secondaryText(), devicePixelRatioF()));
+    Theme::follow(personIcon, [=] {
+        personIcon->setPixmap(
+            Icons::pixmap(Icons::Name::PersonAdd, 40, WindowStyle::secondaryText(), personIcon->devicePixelRatioF()));
+    });
     noProfileLayout->addWidget(personIcon, 0, Qt::AlignHCenter);
     auto *noProfileTitle = styledLabel(QStringLiteral("No Profiles Configured"), WindowStyle::headline(),
-                                       WindowStyle::primaryText(), m_noProfile);
+                                       &WindowStyle::primaryText, m_noProfile);
     noProfileLayout->addWidget(noProfileTitle, 0, Qt::AlignHCenter);
     auto *noProfileHint = styledLabel(QStringLiteral("Add a profile to get started"), WindowStyle::subheadline(),
-                                      WindowStyle::secondaryText(), m_noProfile);
+                                      &WindowStyle::secondaryText, m_noProfile);
     noProfileLayout->addWidget(noProfileHint, 0, Qt::AlignHCenter);
     noProfileLayout->addSpacing(10);
     auto *addButton = new QPushButton(QStringLiteral("Add Profile"), m_noProfile);
@@ -141,12 +140,12 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     m_storesLayout = new QVBoxLayout(m_storesBox);
     m_storesLayout->setContentsMargins(0, 0, 0, 0);
     m_storesLayout->setSpacing(0);
-    m_noStores = styledLabel(QStringLiteral("No vector stores"), WindowStyle::caption(), WindowStyle::secondaryText(),
+    m_noStores = styledLabel(QStringLiteral("No vector stores"), WindowStyle::caption(), &WindowStyle::secondaryText,
                              m_storesBox);
     m_noStores->setContentsMargins(28, 4, 0, 4);
     m_storesLayout->addWidget(m_noStores);
     sectionsLayout->addWidget(m_storesBox);
-    m_moreStores = styledLabel(QString(), WindowStyle::caption(), WindowStyle::secondaryText(), m_sections);
+    m_moreStores = styledLabel(QString(), WindowStyle::caption(), &WindowStyle::secondaryText, m_sections);
     m_moreStores->setContentsMargins(28, 4, 0, 4);
     m_moreStores->setWordWrap(true);
     m_moreStores->hide();
@@ -214,6 +213,8 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     });
 
     rebuildMenu();
+    // The menu's icons are drawn in the text colour.
+    connect(&Theme::notifier(), &Theme::Notifier::changed, this, &ProfileSidebarView::rebuildMenu);
     rebuildSections();
     m_overlay->setActive(m_viewModel.isLoadingStores());
 }
@@ -269,6 +270,8 @@ void ProfileSidebarView::onProfilesChanged()
         m_previousProfilesCount = count;
     }
     rebuildMenu();
+    // The menu's icons are drawn in the text colour.
+    connect(&Theme::notifier(), &Theme::Notifier::changed, this, &ProfileSidebarView::rebuildMenu);
     rebuildSections();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/window/SidebarRow.h"
 
+#include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 
 #include <QAccessible>
@@ -11,15 +12,15 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+QLabel *textLabel(const QString &text, const QFont &font, std::function<QColor()> color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    Theme::followRole(label, QPalette::WindowText, std::move(color));
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     // One line; a long name is cut rather than widening the sidebar.
@@ -46,19 +47,20 @@ SidebarRow::SidebarRow(Icons::Name icon, const QString &title, const QString &su
     auto *iconLabel = new QLabel(this);
     iconLabel->setFixedWidth(20);
     iconLabel->setAlignment(Qt::AlignCenter);
-    iconLabel->setPixmap(Icons::pixmap(icon, 14, WindowStyle::secondaryText(), devicePixelRatioF()));
+    Theme::follow(iconLabel, [=] {
+        iconLabel->setPixmap(Icons::pixmap(icon, 14, WindowStyle::secondaryText(), iconLabel->devicePixelRatioF()));
+    });
     iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(iconLabel, 0, subtitle.isEmpty() ? Qt::AlignVCenter : Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
     column->setSpacing(1);
     column->setContentsMargins(0, 0, 0, 0);
-    m_title = textLabel(title, WindowStyle::body(14), WindowStyle::primaryText(), this);
+    m_title = textLabel(title, WindowStyle::body(14), &WindowStyle::primaryText, this);
     m_title->installEventFilter(this);
     column->addWidget(m_title);
     if (!subtitle.isEmpty()) {
-        m_subtitle = textLabel(subtitle, WindowStyle::body(10),
-                               WindowStyle::withOpacity(WindowStyle::secondaryText(), 0.7), this);
+        m_subtitle = textLabel(subtitle, WindowStyle::body(10), &WindowStyle::secondaryText, this);
         m_subtitle->installEventFilter(this);
         column->addWidget(m_subtitle);
     }

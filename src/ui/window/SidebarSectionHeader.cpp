@@ -1,5 +1,6 @@
 #include "ui/window/SidebarSectionHeader.h"
 
+#include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 
 #include <QHBoxLayout>
@@ -24,20 +25,21 @@ SidebarSectionHeader::SidebarSectionHeader(Icons::Name icon, const QString &titl
     auto *iconLabel = new QLabel(this);
     iconLabel->setFixedSize(14, 12);
     iconLabel->setAlignment(Qt::AlignCenter);
-    iconLabel->setPixmap(Icons::pixmap(icon, 10, WindowStyle::secondaryText(), devicePixelRatioF()));
+    Theme::follow(iconLabel, [=] {
+        iconLabel->setPixmap(Icons::pixmap(icon, 10, WindowStyle::secondaryText(), iconLabel->devicePixelRatioF()));
+    });
     iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(iconLabel);
 
     auto *titleLabel = new QLabel(title, this);
     titleLabel->setFont(WindowStyle::caption(QFont::DemiBold));
-    QPalette palette = titleLabel->palette();
-    palette.setColor(QPalette::WindowText, WindowStyle::secondaryText());
-    titleLabel->setPalette(palette);
+    Theme::followRole(titleLabel, QPalette::WindowText, &WindowStyle::secondaryText);
     titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(titleLabel);
     row->addStretch(1);
 
     setOpen(true);
+    Theme::follow(m_chevron, [this] { drawChevron(); });
 }
 
 SidebarSectionHeader::~SidebarSectionHeader() = default;
@@ -47,12 +49,17 @@ bool SidebarSectionHeader::isOpen() const
     return m_open;
 }
 
+void SidebarSectionHeader::drawChevron()
+{
+    m_chevron->setPixmap(Icons::pixmap(m_open ? Icons::Name::ChevronDown : Icons::Name::ChevronRight, 12,
+                                       WindowStyle::primaryText(), m_chevron->devicePixelRatioF()));
+}
+
 void SidebarSectionHeader::setOpen(bool open)
 {
     const bool changed = m_open != open;
     m_open = open;
-    m_chevron->setPixmap(Icons::pixmap(open ? Icons::Name::ChevronDown : Icons::Name::ChevronRight, 12,
-                                       WindowStyle::primaryText(), devicePixelRatioF()));
+    drawChevron();
     if (changed) {
         QAccessible::State state;
         state.expanded = true;

@@ -24,6 +24,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void drawChevron();
+
     QLabel *m_chevron = nullptr;
     bool m_open = true;
 };

@@ -3,6 +3,7 @@
 #include "ui/browser/flows/AddToVectorStoreFlow.h"
 #include "ui/browser/flows/BatchDeleteFlow.h"
 #include "ui/common/SpinnerWidget.h"
+#include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 
 #include <QKeyEvent>
@@ -65,10 +66,14 @@ FlowProgressOverlay::FlowProgressOverlay(AddToVectorStoreFlow &addFlow, BatchDel
     QFont buttonFont = WindowStyle::body(18);
     buttonFont.setWeight(QFont::Medium);
     m_cancel->setFont(buttonFont);
-    m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: white; background-color: %1;"
-                                           " border-radius: 8px; padding: 8px 16px; }"
-                                           "QPushButton:focus { border: 2px solid rgba(0, 0, 0, 90); }")
-                                .arg(WindowStyle::withOpacity(WindowStyle::destructive(), 0.8).name(QColor::HexArgb)));
+    Theme::follow(m_cancel, [this] {
+        // White on the destructive colour darkened until it reads (4.5:1).
+        const QColor fill = Theme::readableOn(WindowStyle::destructive(), Qt::white);
+        m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: white; background-color: %1;"
+                                               " border-radius: 8px; padding: 8px 16px; }"
+                                               "QPushButton:focus { border: 2px solid %2; }")
+                                    .arg(fill.name(), WindowStyle::primaryText().name()));
+    });
     layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 

@@ -4,6 +4,7 @@
 #include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -99,10 +100,10 @@ PurposePickerView::PurposePickerView(const QString &selectedPurpose, QWidget *pa
     m_list = new QListWidget(this);
     m_list->setAccessibleName(QStringLiteral("File purpose"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    {
-        // The chosen row is tinted with the accent rather than filled with it: the row's own labels
-        // keep the text colour and stay readable on it.
-        QPalette listPalette = m_list->palette();
+    // The chosen row is tinted with the accent rather than filled with it: the row's own labels keep the
+    // text colour and stay readable on it.
+    Theme::follow(m_list, [this] {
+        QPalette listPalette = QApplication::palette();
         const QColor base = listPalette.color(QPalette::Base);
         const QColor accent = listPalette.color(QPalette::Highlight);
         const QColor selected = Theme::mix(base, accent, 0.18f);
@@ -112,7 +113,7 @@ PurposePickerView::PurposePickerView(const QString &selectedPurpose, QWidget *pa
         }
         listPalette.setColor(QPalette::Link, accent);
         m_list->setPalette(listPalette);
-    }
+    });
     for (const auto &[purpose, description] : purposeOptions()) {
         auto *item = new QListWidgetItem(m_list);
         item->setData(purposeRole, purpose);
