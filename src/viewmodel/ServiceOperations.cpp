@@ -1,6 +1,9 @@
 #include "viewmodel/ServiceOperations.h"
 
+#include "api/AnswerError.h"
 #include "api/HttpClient.h"
+#include "api/LoadingFlag.h"
+#include "api/PagedListing.h"
 #include "api/StandardRequest.h"
 #include "api/UploadBodyDevice.h"
 #include "model/Multipart.h"
@@ -20,7 +23,7 @@ std::optional<ServiceError> answerError(const HttpResponse &response, const QStr
                                         const QString &fallback)
 {
     if (response.hasTransportError())
-        return ServiceOperations::transportError(response);
+        return transportError(response);
     if (!response.statusCode)
         return ServiceError::client(-1, QStringLiteral("Invalid response from server"));
     const int code = *response.statusCode;
@@ -41,7 +44,17 @@ ServiceError readError(const QString &description)
 } // namespace
 
 ServiceOperations::ServiceOperations(ViewModel &viewModel)
-    : m_viewModel(viewModel), m_httpClient(std::make_unique<HttpClient>())
+    : m_viewModel(viewModel), m_httpClient(std::make_unique<HttpClient>()),
+      m_maxListingPages(PagedListing::defaultMaxPages),
+      m_storesFlag(std::make_shared<LoadingFlag>([&viewModel](bool on) { viewModel.setIsLoadingStores(on); })),
+      m_filesFlag(std::make_shared<LoadingFlag>([&viewModel](bool on) { viewModel.setIsLoadingFiles(on); })),
+      m_moreFilesFlag(
+          std::make_shared<LoadingFlag>([&viewModel](bool on) { viewModel.setIsLoadingMoreVectorFiles(on); })),
+      m_profileFilesFlag(
+          std::make_shared<LoadingFlag>([&viewModel](bool on) { viewModel.setIsLoadingProfileFiles(on); })),
+      m_moreProfileFilesFlag(
+          std::make_shared<LoadingFlag>([&viewModel](bool on) { viewModel.setIsLoadingMoreProfileFiles(on); })),
+      m_vectorFiles(std::make_shared<PagedListing>(m_filesFlag, m_moreFilesFlag, m_maxListingPages))
 {}
 
 ServiceOperations::~ServiceOperations() = default;
@@ -51,15 +64,24 @@ HttpClient &ServiceOperations::httpClient() const
     return *m_httpClient;
 }
 
-quint64 ServiceOperations::nextToken()
+int ServiceOperations::maxListingPages() const
 {
-    return ++m_lastToken;
+    return m_maxListingPages;
 }
 
-ServiceError ServiceOperations::transportError(const HttpResponse &response)
+void ServiceOperations::setMaxListingPages(int pages)
 {
-    return ServiceError{QStringLiteral("QNetworkReply"), static_cast<qint64>(response.networkError),
-                        response.errorString};
+    m_maxListingPages = std::max(1, pages);
+    m_vectorFiles->setMaxPages(m_maxListingPages);
+    for (const std::shared_ptr<PagedListing> &listing : std::as_const(m_storeListings))
+        listing->setMaxPages(m_maxListingPages);
+    for (const std::shared_ptr<PagedListing> &listing : std::as_const(m_profileFiles))
+        listing->setMaxPages(m_maxListingPages);
+}
+
+LoadingFlag &ServiceOperations::profileFilesFlag() const
+{
+    return *m_profileFilesFlag;
 }
 
 void ServiceOperations::reloadStoreAfterDeletion(const QString &storeId)

@@ -3,7 +3,9 @@
 #include "model/ServiceError.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <QtGlobal>
 
@@ -12,11 +14,12 @@
 #include <optional>
 
 class HttpClient;
+class LoadingFlag;
+class PagedListing;
 class ViewModel;
 struct ApiProfile;
 struct HttpResponse;
 struct VectorStore;
-struct StoreListingRun;
 class UploadBodyDevice;
 class QUrl;
 
@@ -33,15 +36,15 @@ public:
 
     HttpClient &httpClient() const;
 
-    // A fresh token for one request; tokens only grow, so a later request always holds a larger one.
-    quint64 nextToken();
-
-    // The error a transport failure is published as: the network layer's own code and text.
-    static ServiceError transportError(const HttpResponse &response);
+    // The most pages one listing may take before it stops.
+    int maxListingPages() const;
+    void setMaxListingPages(int pages);
+    // The account listing's first-page flag, which an upload to the account raises too.
+    LoadingFlag &profileFilesFlag() const;
 
     // --- Store listing ------------------------------------------------------------------------
-    // Lists the stores of `profile` from `url` (the first page) and follows further pages.
-    void listStores(const ApiProfile &profile, const QString &url);
+    // Lists the stores of `profile` and follows every page; applied once, when the last page came.
+    void listStores(const ApiProfile &profile);
 
     // --- Store-file listing -------------------------------------------------------------------
     // The store-file listing; `done`, when given, is called once the listing has ended in any way
@@ -54,7 +57,13 @@ public:
     void fetchProfileFiles(const QUuid &profileId, bool loadMore);
 
     // --- Status polling -----------------------------------------------------------------------
+    // At most this many status checks are in flight at once.
+    static constexpr int maxStatusChecksInFlight = 50;
+    // Starts a round over the files in progress, unless the previous round still runs.
     void pollTick();
+    // Sends one status check; `done`, when given, is called when its answer has been handled. False
+    // when nothing was sent (then `done` is never called).
+    bool checkFileStatus(const QString &fileId, const QString &storeId, std::function<void()> done);
     void applyStatus(const QString &fileId, const QString &status, const std::optional<QString> &lastError,
                      std::optional<qint64> usageBytes = std::nullopt);
 
@@ -81,28 +90,34 @@ private:
         bool queued = false;
     };
 
-    void fetchStorePage(const std::shared_ptr<StoreListingRun> &run, const QString &url);
-    // An answer for a listing that is no longer the newest of its profile, or for a removed profile.
-    bool dropOutdatedStoreAnswer(const StoreListingRun &run);
+    struct StoreRun;
+    void fetchStorePage(const std::shared_ptr<StoreRun> &run, const QString &url);
     void startStoreReload(const QString &storeId);
+    // Sends status checks of the current round while there is room in flight.
+    void pumpStatusRound();
+    void handleStatusAnswer(const QString &fileId, const HttpResponse &response);
 
     ViewModel &m_viewModel;
     std::unique_ptr<HttpClient> m_httpClient;
-    quint64 m_lastToken = 0;
+    int m_maxListingPages;
 
-    // Newest store listing per profile; only its answers are applied.
-    QHash<QUuid, quint64> m_storeListings;
-    // Newest store-file request; its answer applies only while its store is still selected.
-    quint64 m_vectorFilesToken = 0;
-    // Newest account listing per profile.
-    QHash<QUuid, quint64> m_profileFilesToken;
-    // The request that last raised each loading flag; an outdated answer lowers a flag only when
-    // no newer request has raised it since.
-    quint64 m_loadingStoresHolder = 0;
-    quint64 m_loadingFilesHolder = 0;
-    quint64 m_loadingMoreFilesHolder = 0;
-    quint64 m_loadingProfileFilesHolder = 0;
-    quint64 m_loadingMoreProfileFilesHolder = 0;
+    // The loading flags, shared by the listings that raise them.
+    std::shared_ptr<LoadingFlag> m_storesFlag;
+    std::shared_ptr<LoadingFlag> m_filesFlag;
+    std::shared_ptr<LoadingFlag> m_moreFilesFlag;
+    std::shared_ptr<LoadingFlag> m_profileFilesFlag;
+    std::shared_ptr<LoadingFlag> m_moreProfileFilesFlag;
+    // The store listing of each profile; only the answers of its newest request are applied.
+    QHash<QUuid, std::shared_ptr<PagedListing>> m_storeListings;
+    // The files of the selected store: one listing, whichever store it lists.
+    std::shared_ptr<PagedListing> m_vectorFiles;
+    // The account listing of each profile.
+    QHash<QUuid, std::shared_ptr<PagedListing>> m_profileFiles;
     // Reloads after deletions, per store.
     QHash<QString, Reload> m_reloads;
+
+    // The status round: files still to check, the store they are checked under, and what is in flight.
+    QStringList m_roundQueue;
+    QString m_roundStoreId;
+    QSet<QString> m_roundInFlight;
 };

@@ -33,6 +33,7 @@ ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent) : QObject(p
     m_settings = std::make_unique<SettingsStore>(config.settingsPath);
     m_profileStore = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
     m_service = std::make_unique<ServiceOperations>(*this);
+    m_service->setMaxListingPages(config.maxListingPages);
 
     loadProfiles();
 
@@ -127,6 +128,16 @@ void ViewModel::handleReachabilityStatus(ReachabilityMonitor::Status status)
         logLine(QStringLiteral("DEBUG: Network is reachable"));
         break;
     }
+}
+
+int ViewModel::maxListingPages() const
+{
+    return m_service->maxListingPages();
+}
+
+void ViewModel::setMaxListingPages(int pages)
+{
+    m_service->setMaxListingPages(pages);
 }
 
 RequestProfile ViewModel::currentRequestProfile() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/PagedListing.h"
 #include "model/ApiProfile.h"
 #include "model/FileType.h"
 #include "model/ProfileFile.h"
@@ -41,6 +42,8 @@ struct ViewModelConfig
     bool useReachabilityMonitor = true;
     // How long one secret-store call may wait before the store counts as unavailable.
     int secretStoreTimeLimitMs = 3000;
+    // The most pages one listing takes before it stops, whatever the service says.
+    int maxListingPages = PagedListing::defaultMaxPages;
 };
 
 // The profile a request or a whole run is sent for: its id with the key and base URL taken together.
@@ -212,6 +215,10 @@ public:
     bool hasProfile(const QUuid &profileId) const;
     // F5: the first page of what the pane shows, account files or the selected store's files.
     void reloadCurrentView();
+
+    // The most pages one listing (stores, a store's files, an account's files) takes before it stops.
+    int maxListingPages() const;
+    void setMaxListingPages(int pages);
 
     // Status polling.
     double pollingInterval() const;

@@ -1,5 +1,6 @@
 // Removing one file from a vector store, or deleting one file from the account.
 
+#include "api/AnswerError.h"
 #include "api/HttpClient.h"
 #include "api/StandardRequest.h"
 #include "model/BaseUrl.h"
@@ -98,7 +99,7 @@ void ViewModel::deleteVectorFile(const QStringList &fileIds, const QString &stor
         sendOptions(*this, profile, options),
         [this, storeId, fileId = fileIds.first(), options, completion](const HttpResponse &response) {
             if (response.hasTransportError()) {
-                setError(ServiceOperations::transportError(response));
+                setError(transportError(response));
                 completion(false);
             } else if (response.isSuccess() || alreadyDeleted(response, fileId, options)) {
                 m_service->reloadStoreAfterDeletion(storeId);
@@ -128,7 +129,7 @@ void ViewModel::deleteProfileFile(const QStringList &fileIds, const RequestProfi
                                  QByteArray(), this, sendOptions(*this, profile, options),
                                  [this, fileId = fileIds.first(), options, completion](const HttpResponse &response) {
                                      if (response.hasTransportError()) {
-                                         setError(ServiceOperations::transportError(response));
+                                         setError(transportError(response));
                                          completion(false);
                                      } else {
                                          completion(response.isSuccess() || alreadyDeleted(response, fileId, options));

@@ -1,7 +1,8 @@
 // The two paged file listings: the files of a vector store and the files of a profile's account.
 
 #include "api/HttpClient.h"
-#include "api/StandardRequest.h"
+#include "api/LoadingFlag.h"
+#include "api/PagedListing.h"
 #include "model/BaseUrl.h"
 #include "model/RecordBuilding.h"
 #include "model/ResponseDump.h"
@@ -21,7 +22,8 @@ QString idOrNil(const std::optional<QString> &id)
 }
 
 // The files of a page whose ids are not listed yet, in page order. The set is made of the page, not of
-// the whole list, so a long listing is scanned once per page rather than hashed into a new set.
+// the whole list, so a long listing is scanned once per page rather than hashed into a new set. The
+// listing itself already keeps each id once; this also leaves out files listed by other means.
 template <typename File> QList<File> notYetListed(const QList<File> &listed, const QList<File> &page)
 {
     QSet<QString> pageIds;
@@ -43,6 +45,16 @@ template <typename File> QList<File> notYetListed(const QList<File> &listed, con
     return kept;
 }
 
+// The entries of a page at the positions the listing kept.
+template <typename Entry> QList<Entry> atPositions(const QList<Entry> &entries, const QList<qsizetype> &positions)
+{
+    QList<Entry> picked;
+    picked.reserve(positions.size());
+    for (const qsizetype index : positions)
+        picked.append(entries.at(index));
+    return picked;
+}
+
 // The list followed by the new files, copied once into storage of the final size.
 template <typename File> QList<File> appended(const QList<File> &files, const QList<File> &added)
 {
@@ -51,26 +63,6 @@ template <typename File> QList<File> appended(const QList<File> &files, const QL
     all.append(files);
     all.append(added);
     return all;
-}
-
-// What the window needs to explain a failed listing; the answer is absent when none came.
-ListingFailure listingFailure(ListingFailure::Kind kind, const QUuid &profileId, const QString &storeId,
-                              const ServiceError &error, const QUrl &url, const HttpResponse *response)
-{
-    ListingFailure failure;
-    failure.kind = kind;
-    failure.profileId = profileId;
-    failure.storeId = storeId;
-    failure.error = error;
-    failure.url = url;
-    if (response) {
-        failure.connectionError = response->hasTransportError();
-        if (!failure.connectionError && response->statusCode) {
-            failure.httpStatus = *response->statusCode;
-            failure.serviceMessage = errorMessageFromBody(response->body).value_or(QString());
-        }
-    }
-    return failure;
 }
 
 } // namespace
@@ -114,13 +106,15 @@ bool ServiceOperations::fetchVectorFiles(const QString &storeId, bool loadMore, 
     const QString apiKey = vm.apiKey();
     QString url = cleanBaseUrl(vm.baseUrl()) + QStringLiteral("/v1/vector_stores/") + encodePathComponent(storeId) +
                   QStringLiteral("/files");
-    const quint64 token = nextToken();
-    const bool nextPage = loadMore && vm.currentVectorFilePageLastId() && vm.hasMoreVectorFiles();
-    if (nextPage) {
+    std::optional<PagedListing::Request> request;
+    if (loadMore && vm.currentVectorFilePageLastId() && vm.hasMoreVectorFiles()) {
         const QString lastId = *vm.currentVectorFilePageLastId();
+        request = m_vectorFiles->startNextPage(lastId);
+        if (!request) {
+            vm.setHasMoreVectorFiles(false);
+            return false;
+        }
         url += QStringLiteral("?after=") + encodePathComponent(lastId);
-        m_loadingMoreFilesHolder = token;
-        vm.setIsLoadingMoreVectorFiles(true);
         logLine(QStringLiteral("DEBUG: Loading more vector files with pagination. Using 'after=") + lastId +
                 QStringLiteral("'"));
         logLine(QStringLiteral("DEBUG: Current vector files count: ") + QString::number(vm.files().size()));
@@ -128,8 +122,12 @@ bool ServiceOperations::fetchVectorFiles(const QString &storeId, bool loadMore, 
         vm.setCurrentVectorFilePageFirstId(std::nullopt);
         vm.setCurrentVectorFilePageLastId(std::nullopt);
         vm.setHasMoreVectorFiles(false);
-        m_loadingFilesHolder = token;
-        vm.setIsLoadingFiles(true);
+        QStringList kept;
+        if (loadMore) {
+            for (const VectorFile &file : vm.files())
+                kept.append(file.id);
+        }
+        request = m_vectorFiles->startFirstPage(QStringLiteral("vector files of store ") + storeId, kept);
         if (loadMore) {
             logLine(QStringLiteral("DEBUG: Loading vector files without clearing existing files"));
         } else {
@@ -139,98 +137,98 @@ bool ServiceOperations::fetchVectorFiles(const QString &storeId, bool loadMore, 
     }
     logLine(QStringLiteral("DEBUG: Making files request to: '") + url + QStringLiteral("'"));
     logLine(QStringLiteral("DEBUG: API Key (first 5 chars): '") + apiKey.left(5) + QStringLiteral("...'"));
-    m_vectorFilesToken = token;
 
-    auto lowerFlag = [this, nextPage] {
-        if (nextPage)
-            m_viewModel.setIsLoadingMoreVectorFiles(false);
-        else
-            m_viewModel.setIsLoadingFiles(false);
-    };
     const std::optional<QUrl> requestUrl = urlFromComposedText(url);
     const QUuid storeProfileId = vm.selectedVectorStore() && vm.selectedVectorStore()->id == storeId
                                      ? vm.selectedVectorStore()->profileId
                                      : vm.selectedProfileId().value_or(QUuid());
-    auto fail = [this, lowerFlag, done, storeId, storeProfileId, requestUrl](const ServiceError &error,
-                                                                             const HttpResponse *response) {
+    const std::shared_ptr<PagedListing> listing = m_vectorFiles;
+    auto fail = [this, listing, done, storeId, storeProfileId, requestUrl](
+                    const PagedListing::Request &request, const ServiceError &error, const HttpResponse *response) {
         logLine(QStringLiteral("API Error fetching files: ") + error.description);
         m_viewModel.setError(error);
-        lowerFlag();
-        Q_EMIT m_viewModel.listingFailed(listingFailure(ListingFailure::Kind::StoreFiles, storeProfileId, storeId,
-                                                        error, requestUrl.value_or(QUrl()), response));
+        listing->finish(request);
+        Q_EMIT m_viewModel.listingFailed(ListingFailure::of(ListingFailure::Kind::StoreFiles, storeProfileId, storeId,
+                                                            error, requestUrl.value_or(QUrl()), response));
         if (done)
             done();
     };
-
     if (!requestUrl) {
-        QTimer::singleShot(0, &vm, [fail] { fail(ServiceError::invalidUrl(), nullptr); });
+        QTimer::singleShot(0, &vm, [fail, request = *request] { fail(request, ServiceError::invalidUrl(), nullptr); });
         return true;
     }
-    m_httpClient->send(
-        "GET", makeStandardRequest(*requestUrl, apiKey), QByteArray(), &vm,
-        [this, storeId, storeProfileId, loadMore, nextPage, token, lowerFlag, fail,
-         done](const HttpResponse &response) {
-            ViewModel &vm = m_viewModel;
-            if (!response.hasTransportError())
-                logResponseDump(QStringLiteral("VECTOR FILES"), response.body, response.statusCode, response.headers);
 
-            const bool storeStillSelected = vm.selectedVectorStore() && vm.selectedVectorStore()->id == storeId;
-            if (token != m_vectorFilesToken || !storeStillSelected) {
-                logLine(QStringLiteral("DEBUG: Ignoring outdated vector files answer for store ") + storeId);
-                const quint64 holder = nextPage ? m_loadingMoreFilesHolder : m_loadingFilesHolder;
-                if (holder == token)
-                    lowerFlag();
-                if (done)
-                    done();
-                return;
-            }
-            if (response.hasTransportError()) {
-                fail(transportError(response), &response);
-                return;
-            }
-            const DecodeResult<VectorFilesResponse> page = decodeVectorFilesResponse(response.body);
-            if (!page) {
-                fail(page.error(), &response);
-                return;
-            }
+    auto files = std::make_shared<QList<VectorFile>>();
+    auto inProgress = std::make_shared<QSet<QString>>();
+    PagedListing::Handlers handlers;
+    handlers.received = [](const HttpResponse &response) {
+        if (!response.hasTransportError())
+            logResponseDump(QStringLiteral("VECTOR FILES"), response.body, response.statusCode, response.headers);
+    };
+    handlers.stillApplies = [this, storeId] {
+        const std::optional<VectorStore> &selected = m_viewModel.selectedVectorStore();
+        return selected && selected->id == storeId;
+    };
+    handlers.ignored = [storeId, done] {
+        logLine(QStringLiteral("DEBUG: Ignoring outdated vector files answer for store ") + storeId);
+        if (done)
+            done();
+    };
+    handlers.decode = [storeId, files, inProgress](const HttpResponse &response,
+                                                   PagedListing::Page *page) -> std::optional<ServiceError> {
+        const DecodeResult<VectorFilesResponse> decoded = decodeVectorFilesResponse(response.body);
+        if (!decoded)
+            return decoded.error();
+        *files = buildVectorFiles(decoded->data, storeId, inProgress.get());
+        for (const VectorFile &file : std::as_const(*files))
+            page->ids.append(file.id);
+        page->firstId = decoded->firstId;
+        page->lastId = decoded->lastId;
+        page->hasMore = decoded->hasMore;
+        return std::nullopt;
+    };
+    handlers.failed = fail;
+    handlers.apply = [this, listing, storeId, storeProfileId, loadMore, files, inProgress,
+                      done](const PagedListing::Request &request, const PagedListing::Page &page,
+                            const QList<qsizetype> &positions, bool hasMore) {
+        ViewModel &vm = m_viewModel;
+        vm.setCurrentVectorFilePageFirstId(page.firstId);
+        vm.setCurrentVectorFilePageLastId(page.lastId);
+        vm.setHasMoreVectorFiles(hasMore);
+        logLine(QStringLiteral("DEBUG: Vector files pagination info:"));
+        logLine(QStringLiteral("DEBUG: - First ID: ") + idOrNil(page.firstId));
+        logLine(QStringLiteral("DEBUG: - Last ID: ") + idOrNil(page.lastId));
+        logLine(QStringLiteral("DEBUG: - Has more files: ") + boolText(page.hasMore));
 
-            vm.setCurrentVectorFilePageFirstId(page->firstId);
-            vm.setCurrentVectorFilePageLastId(page->lastId);
-            vm.setHasMoreVectorFiles(page->hasMore);
-            logLine(QStringLiteral("DEBUG: Vector files pagination info:"));
-            logLine(QStringLiteral("DEBUG: - First ID: ") + idOrNil(page->firstId));
-            logLine(QStringLiteral("DEBUG: - Last ID: ") + idOrNil(page->lastId));
-            logLine(QStringLiteral("DEBUG: - Has more files: ") + boolText(page->hasMore));
+        if (request.nextPage) {
+            // A next page adds to the files being polled; the earlier pages' files stay polled.
+            vm.setFilesInProgress(vm.filesInProgress() + *inProgress);
+        } else {
+            // Emptying first lets the timer stop and start afresh when files are still in progress.
+            vm.setFilesInProgress({});
+            vm.setFilesInProgress(*inProgress);
+        }
 
-            QSet<QString> inProgress;
-            const QList<VectorFile> converted = buildVectorFiles(page->data, storeId, &inProgress);
-            if (nextPage) {
-                // A next page adds to the files being polled; the earlier pages' files stay polled.
-                vm.setFilesInProgress(vm.filesInProgress() + inProgress);
-            } else {
-                // Emptying first lets the timer stop and start afresh when files are still in progress.
-                vm.setFilesInProgress({});
-                vm.setFilesInProgress(inProgress);
-            }
-
-            if (loadMore) {
-                const QList<VectorFile> kept = notYetListed(vm.files(), converted);
-                logLine(QStringLiteral("DEBUG: Adding ") + QString::number(kept.size()) +
-                        QStringLiteral(" unique files out of ") + QString::number(converted.size()) +
-                        QStringLiteral(" new files"));
-                vm.setFiles(appended(vm.files(), kept));
-            } else {
-                vm.setFiles(converted);
-            }
-            lowerFlag();
-            logLine(QStringLiteral("DEBUG: Loaded ") + QString::number(converted.size()) +
-                    QStringLiteral(" files. Has more: ") + boolText(page->hasMore));
-            if (!vm.filesInProgress().isEmpty() && !vm.hasStatusPollingTimer())
-                vm.startStatusPolling();
-            Q_EMIT vm.listingSucceeded(ListingFailure::Kind::StoreFiles, storeProfileId, storeId);
-            if (done)
-                done();
-        });
+        const QList<VectorFile> fresh = atPositions(*files, positions);
+        if (loadMore) {
+            const QList<VectorFile> kept = notYetListed(vm.files(), fresh);
+            logLine(QStringLiteral("DEBUG: Adding ") + QString::number(kept.size()) +
+                    QStringLiteral(" unique files out of ") + QString::number(files->size()) +
+                    QStringLiteral(" new files"));
+            vm.setFiles(appended(vm.files(), kept));
+        } else {
+            vm.setFiles(fresh);
+        }
+        listing->finish(request);
+        logLine(QStringLiteral("DEBUG: Loaded ") + QString::number(files->size()) +
+                QStringLiteral(" files. Has more: ") + boolText(page.hasMore));
+        if (!vm.filesInProgress().isEmpty() && !vm.hasStatusPollingTimer())
+            vm.startStatusPolling();
+        Q_EMIT vm.listingSucceeded(ListingFailure::Kind::StoreFiles, storeProfileId, storeId);
+        if (done)
+            done();
+    };
+    listing->fetch(*m_httpClient, *request, *requestUrl, apiKey, &vm, std::move(handlers));
     return true;
 }
 
@@ -252,14 +250,20 @@ void ServiceOperations::fetchProfileFiles(const QUuid &profileId, bool loadMore)
         return;
     }
     auto ofProfile = [profileId](const ProfileFile &file) { return file.profileId == profileId; };
+    std::shared_ptr<PagedListing> &slot = m_profileFiles[profileId];
+    if (!slot)
+        slot = std::make_shared<PagedListing>(m_profileFilesFlag, m_moreProfileFilesFlag, m_maxListingPages);
+    const std::shared_ptr<PagedListing> listing = slot;
     QString url = cleanBaseUrl(profile.baseUrl) + QStringLiteral("/v1/files");
-    const quint64 token = nextToken();
-    const bool nextPage = loadMore && vm.currentProfileFilePageLastId() && vm.hasMoreProfileFiles();
-    if (nextPage) {
+    std::optional<PagedListing::Request> request;
+    if (loadMore && vm.currentProfileFilePageLastId() && vm.hasMoreProfileFiles()) {
         const QString lastId = *vm.currentProfileFilePageLastId();
+        request = listing->startNextPage(lastId);
+        if (!request) {
+            vm.setHasMoreProfileFiles(false);
+            return;
+        }
         url += QStringLiteral("?after=") + encodePathComponent(lastId);
-        m_loadingMoreProfileFilesHolder = token;
-        vm.setIsLoadingMoreProfileFiles(true);
         logLine(QStringLiteral("DEBUG: Loading more profile files with pagination. Using 'after=") + lastId +
                 QStringLiteral("'"));
         logLine(QStringLiteral("DEBUG: Current profile files count: ") +
@@ -268,8 +272,14 @@ void ServiceOperations::fetchProfileFiles(const QUuid &profileId, bool loadMore)
         vm.setCurrentProfileFilePageFirstId(std::nullopt);
         vm.setCurrentProfileFilePageLastId(std::nullopt);
         vm.setHasMoreProfileFiles(false);
-        m_loadingProfileFilesHolder = token;
-        vm.setIsLoadingProfileFiles(true);
+        QStringList kept;
+        if (loadMore) {
+            for (const ProfileFile &file : vm.profileFiles()) {
+                if (ofProfile(file))
+                    kept.append(file.id);
+            }
+        }
+        request = listing->startFirstPage(QStringLiteral("profile files for profile ") + profile.name, kept);
         if (loadMore) {
             logLine(QStringLiteral("DEBUG: Loading profile files without clearing existing files"));
         } else {
@@ -281,82 +291,76 @@ void ServiceOperations::fetchProfileFiles(const QUuid &profileId, bool loadMore)
         }
     }
     logLine(QStringLiteral("DEBUG: Fetching profile files from: '") + url + QStringLiteral("'"));
-    m_profileFilesToken.insert(profileId, token);
 
-    auto lowerFlag = [this, nextPage] {
-        if (nextPage)
-            m_viewModel.setIsLoadingMoreProfileFiles(false);
-        else
-            m_viewModel.setIsLoadingProfileFiles(false);
-    };
     const std::optional<QUrl> requestUrl = urlFromComposedText(url);
-    auto fail = [this, lowerFlag, profileId, requestUrl](const ServiceError &error, const HttpResponse *response) {
+    auto fail = [this, listing, profileId, requestUrl](const PagedListing::Request &request, const ServiceError &error,
+                                                       const HttpResponse *response) {
         logLine(QStringLiteral("API Error fetching profile files: ") + error.description);
         m_viewModel.setError(error);
-        lowerFlag();
-        Q_EMIT m_viewModel.listingFailed(listingFailure(ListingFailure::Kind::ProfileFiles, profileId, QString(), error,
-                                                        requestUrl.value_or(QUrl()), response));
+        listing->finish(request);
+        Q_EMIT m_viewModel.listingFailed(ListingFailure::of(ListingFailure::Kind::ProfileFiles, profileId, QString(),
+                                                            error, requestUrl.value_or(QUrl()), response));
     };
-
     if (!requestUrl) {
-        QTimer::singleShot(0, &vm, [fail] { fail(ServiceError::invalidUrl(), nullptr); });
+        QTimer::singleShot(0, &vm, [fail, request = *request] { fail(request, ServiceError::invalidUrl(), nullptr); });
         return;
     }
-    m_httpClient->send(
-        "GET", makeStandardRequest(*requestUrl, profile.apiKey), QByteArray(), &vm,
-        [this, profile, loadMore, nextPage, token, lowerFlag, fail, ofProfile](const HttpResponse &response) {
-            ViewModel &vm = m_viewModel;
-            if (!response.hasTransportError())
-                logResponseDump(QStringLiteral("PROFILE FILES"), response.body, response.statusCode, response.headers);
 
-            const QList<ApiProfile> &profiles = vm.profiles();
-            const bool profileExists = std::any_of(profiles.cbegin(), profiles.cend(),
-                                                   [&](const ApiProfile &p) { return p.id == profile.id; });
-            if (token != m_profileFilesToken.value(profile.id) || !profileExists) {
-                logLine(QStringLiteral("DEBUG: Ignoring outdated profile files answer for profile ") + profile.name);
-                const quint64 holder = nextPage ? m_loadingMoreProfileFilesHolder : m_loadingProfileFilesHolder;
-                if (holder == token)
-                    lowerFlag();
-                return;
-            }
-            if (response.hasTransportError()) {
-                fail(transportError(response), &response);
-                return;
-            }
-            const DecodeResult<ProfileFilesResponse> page = decodeProfileFilesResponse(response.body);
-            if (!page) {
-                fail(page.error(), &response);
-                return;
-            }
+    auto files = std::make_shared<QList<ProfileFile>>();
+    PagedListing::Handlers handlers;
+    handlers.received = [](const HttpResponse &response) {
+        if (!response.hasTransportError())
+            logResponseDump(QStringLiteral("PROFILE FILES"), response.body, response.statusCode, response.headers);
+    };
+    handlers.stillApplies = [this, profileId] { return m_viewModel.hasProfile(profileId); };
+    handlers.ignored = [name = profile.name] {
+        logLine(QStringLiteral("DEBUG: Ignoring outdated profile files answer for profile ") + name);
+    };
+    handlers.decode = [profileId, files](const HttpResponse &response,
+                                         PagedListing::Page *page) -> std::optional<ServiceError> {
+        const DecodeResult<ProfileFilesResponse> decoded = decodeProfileFilesResponse(response.body);
+        if (!decoded)
+            return decoded.error();
+        files->reserve(decoded->data.size());
+        for (const ProfileFileData &entry : decoded->data) {
+            files->append(buildProfileFile(entry, profileId));
+            page->ids.append(entry.id);
+        }
+        page->firstId = decoded->firstId;
+        page->lastId = decoded->lastId;
+        page->hasMore = decoded->hasMore;
+        return std::nullopt;
+    };
+    handlers.failed = fail;
+    handlers.apply = [this, listing, profileId, loadMore, files,
+                      ofProfile](const PagedListing::Request &request, const PagedListing::Page &page,
+                                 const QList<qsizetype> &positions, bool hasMore) {
+        ViewModel &vm = m_viewModel;
+        vm.setCurrentProfileFilePageFirstId(page.firstId);
+        vm.setCurrentProfileFilePageLastId(page.lastId);
+        vm.setHasMoreProfileFiles(hasMore);
+        logLine(QStringLiteral("DEBUG: Profile files pagination info:"));
+        logLine(QStringLiteral("DEBUG: - First ID: ") + idOrNil(page.firstId));
+        logLine(QStringLiteral("DEBUG: - Last ID: ") + idOrNil(page.lastId));
+        logLine(QStringLiteral("DEBUG: - Has more files: ") + boolText(page.hasMore));
 
-            vm.setCurrentProfileFilePageFirstId(page->firstId);
-            vm.setCurrentProfileFilePageLastId(page->lastId);
-            vm.setHasMoreProfileFiles(page->hasMore);
-            logLine(QStringLiteral("DEBUG: Profile files pagination info:"));
-            logLine(QStringLiteral("DEBUG: - First ID: ") + idOrNil(page->firstId));
-            logLine(QStringLiteral("DEBUG: - Last ID: ") + idOrNil(page->lastId));
-            logLine(QStringLiteral("DEBUG: - Has more files: ") + boolText(page->hasMore));
-
-            QList<ProfileFile> converted;
-            converted.reserve(page->data.size());
-            for (const ProfileFileData &entry : page->data)
-                converted.append(buildProfileFile(entry, profile.id));
-
-            if (loadMore) {
-                const QList<ProfileFile> kept = notYetListed(vm.profileFiles(), converted);
-                logLine(QStringLiteral("DEBUG: Adding ") + QString::number(kept.size()) +
-                        QStringLiteral(" unique profile files out of ") + QString::number(converted.size()) +
-                        QStringLiteral(" new files"));
-                vm.setProfileFiles(appended(vm.profileFiles(), kept));
-            } else {
-                QList<ProfileFile> files = vm.profileFiles();
-                files.removeIf(ofProfile);
-                files.append(converted);
-                vm.setProfileFiles(files);
-            }
-            lowerFlag();
-            logLine(QStringLiteral("DEBUG: Loaded ") + QString::number(converted.size()) +
-                    QStringLiteral(" profile files. Has more: ") + boolText(page->hasMore));
-            Q_EMIT vm.listingSucceeded(ListingFailure::Kind::ProfileFiles, profile.id, QString());
-        });
+        const QList<ProfileFile> fresh = atPositions(*files, positions);
+        if (loadMore) {
+            const QList<ProfileFile> kept = notYetListed(vm.profileFiles(), fresh);
+            logLine(QStringLiteral("DEBUG: Adding ") + QString::number(kept.size()) +
+                    QStringLiteral(" unique profile files out of ") + QString::number(files->size()) +
+                    QStringLiteral(" new files"));
+            vm.setProfileFiles(appended(vm.profileFiles(), kept));
+        } else {
+            QList<ProfileFile> all = vm.profileFiles();
+            all.removeIf(ofProfile);
+            all.append(fresh);
+            vm.setProfileFiles(all);
+        }
+        listing->finish(request);
+        logLine(QStringLiteral("DEBUG: Loaded ") + QString::number(files->size()) +
+                QStringLiteral(" profile files. Has more: ") + boolText(page.hasMore));
+        Q_EMIT vm.listingSucceeded(ListingFailure::Kind::ProfileFiles, profileId, QString());
+    };
+    listing->fetch(*m_httpClient, *request, *requestUrl, profile.apiKey, &vm, std::move(handlers));
 }

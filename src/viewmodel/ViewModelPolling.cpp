@@ -1,5 +1,6 @@
 // Polling the processing status of store files while the service is still indexing them.
 
+#include "api/AnswerError.h"
 #include "api/HttpClient.h"
 #include "api/StandardRequest.h"
 #include "model/BaseUrl.h"
@@ -29,35 +30,7 @@ void ViewModel::startStatusPolling()
 
 void ViewModel::checkFileStatus(const QString &fileId, const QString &storeId)
 {
-    logLine(QStringLiteral("DEBUG: Checking status for file ") + fileId);
-    if (m_selectedProfileId &&
-        refusesStoreOfAnotherProfile(storeId, *m_selectedProfileId, QStringLiteral("status request")))
-        return;
-    const std::optional<QUrl> url =
-        urlFromComposedText(cleanBaseUrl(m_baseUrl) + QStringLiteral("/v1/vector_stores/") +
-                            encodePathComponent(storeId) + QStringLiteral("/files/") + encodePathComponent(fileId));
-    if (!url) {
-        logLine(QStringLiteral("DEBUG: Invalid URL when checking file status"));
-        return;
-    }
-    m_service->httpClient().send(
-        "GET", makeStandardRequest(*url, m_apiKey), QByteArray(), this, [this, fileId](const HttpResponse &response) {
-            if (response.hasTransportError()) {
-                logLine(QStringLiteral("DEBUG: Error checking file status: ") +
-                        ServiceOperations::transportError(response).description);
-                return;
-            }
-            // Refusals are retried on the next tick without a word.
-            if (!response.isSuccess())
-                return;
-            const DecodeResult<FileStatusResponse> answer = decodeFileStatusResponse(response.body);
-            if (!answer) {
-                logLine(QStringLiteral("DEBUG: Error checking file status: ") + answer.error().description);
-                return;
-            }
-            if (answer->status)
-                m_service->applyStatus(fileId, *answer->status, answer->lastError, answer->usageBytes);
-        });
+    m_service->checkFileStatus(fileId, storeId, {});
 }
 
 double ViewModel::pollingInterval() const
@@ -82,13 +55,77 @@ void ServiceOperations::pollTick()
     ViewModel &vm = m_viewModel;
     if (vm.filesInProgress().isEmpty() || !vm.selectedVectorStore())
         return;
+    // A round that has not finished is not doubled: with thousands of files in progress a round can
+    // outlast the interval, and piled-up rounds would ask for the same file again and again.
+    if (!m_roundQueue.isEmpty() || !m_roundInFlight.isEmpty()) {
+        logLine(QStringLiteral("DEBUG: Skipping this status poll: the previous round is still running (") +
+                QString::number(m_roundInFlight.size() + m_roundQueue.size()) + QStringLiteral(" files left)"));
+        return;
+    }
     logLine(QStringLiteral("DEBUG: Polling status for ") + QString::number(vm.filesInProgress().size()) +
             QStringLiteral(" in-progress files"));
     // Every file is asked for under the store selected now, whichever store listed it.
-    const QString storeId = vm.selectedVectorStore()->id;
-    const QSet<QString> ids = vm.filesInProgress();
-    for (const QString &id : ids)
-        vm.checkFileStatus(id, storeId);
+    m_roundStoreId = vm.selectedVectorStore()->id;
+    m_roundQueue = vm.filesInProgress().values();
+    pumpStatusRound();
+}
+
+void ServiceOperations::pumpStatusRound()
+{
+    const QSet<QString> &inProgress = m_viewModel.filesInProgress();
+    while (m_roundInFlight.size() < maxStatusChecksInFlight && !m_roundQueue.isEmpty()) {
+        const QString id = m_roundQueue.takeFirst();
+        // A file finished meanwhile is not asked for again, nor one whose check is still out.
+        if (!inProgress.contains(id) || m_roundInFlight.contains(id))
+            continue;
+        const bool sent = checkFileStatus(id, m_roundStoreId, [this, id] {
+            m_roundInFlight.remove(id);
+            pumpStatusRound();
+        });
+        if (sent)
+            m_roundInFlight.insert(id);
+    }
+}
+
+bool ServiceOperations::checkFileStatus(const QString &fileId, const QString &storeId, std::function<void()> done)
+{
+    ViewModel &vm = m_viewModel;
+    logLine(QStringLiteral("DEBUG: Checking status for file ") + fileId);
+    if (vm.selectedProfileId() &&
+        vm.refusesStoreOfAnotherProfile(storeId, *vm.selectedProfileId(), QStringLiteral("status request")))
+        return false;
+    const std::optional<QUrl> url =
+        urlFromComposedText(cleanBaseUrl(vm.baseUrl()) + QStringLiteral("/v1/vector_stores/") +
+                            encodePathComponent(storeId) + QStringLiteral("/files/") + encodePathComponent(fileId));
+    if (!url) {
+        logLine(QStringLiteral("DEBUG: Invalid URL when checking file status"));
+        return false;
+    }
+    m_httpClient->send("GET", makeStandardRequest(*url, vm.apiKey()), QByteArray(), &vm,
+                       [this, fileId, done = std::move(done)](const HttpResponse &response) {
+                           handleStatusAnswer(fileId, response);
+                           if (done)
+                               done();
+                       });
+    return true;
+}
+
+void ServiceOperations::handleStatusAnswer(const QString &fileId, const HttpResponse &response)
+{
+    if (response.hasTransportError()) {
+        logLine(QStringLiteral("DEBUG: Error checking file status: ") + transportError(response).description);
+        return;
+    }
+    // Refusals are retried on the next tick without a word.
+    if (!response.isSuccess())
+        return;
+    const DecodeResult<FileStatusResponse> answer = decodeFileStatusResponse(response.body);
+    if (!answer) {
+        logLine(QStringLiteral("DEBUG: Error checking file status: ") + answer.error().description);
+        return;
+    }
+    if (answer->status)
+        applyStatus(fileId, *answer->status, answer->lastError, answer->usageBytes);
 }
 
 void ServiceOperations::applyStatus(const QString &fileId, const QString &status,

@@ -1,7 +1,9 @@
 // Listing the vector stores of one profile, with its own key and base URL, following every page.
 
+#include "api/AnswerError.h"
 #include "api/HttpClient.h"
-#include "api/StandardRequest.h"
+#include "api/LoadingFlag.h"
+#include "api/PagedListing.h"
 #include "model/BaseUrl.h"
 #include "model/RecordBuilding.h"
 #include "model/ResponseFormats.h"
@@ -10,17 +12,15 @@
 #include "viewmodel/ServiceOperations.h"
 #include "viewmodel/ViewModel.h"
 
-#include <QSet>
-
 // One run of the store listing: the profile as it was when the listing started, and what the pages
-// brought so far.
-struct StoreListingRun
+// brought so far. The stores are applied once, when the last page came.
+struct ServiceOperations::StoreRun
 {
     ApiProfile profile;
     QString base;
-    quint64 token = 0;
+    std::shared_ptr<PagedListing> listing;
+    PagedListing::Request request;
     QList<VectorStore> stores;
-    QSet<QString> cursors;
 };
 
 void ViewModel::fetchVectorStores(const QUuid &profileId)
@@ -31,112 +31,112 @@ void ViewModel::fetchVectorStores(const QUuid &profileId)
         logLine(QStringLiteral("DEBUG: No profile found with ID ") + uuidText(profileId));
         return;
     }
-    const ApiProfile profile = *found;
+    m_service->listStores(*found);
+}
+
+void ServiceOperations::listStores(const ApiProfile &profile)
+{
+    ViewModel &vm = m_viewModel;
     const QString base = cleanBaseUrl(profile.baseUrl);
     const QString url = base + QStringLiteral("/v1/vector_stores");
     logLine(QStringLiteral("DEBUG: Directly fetching stores for profile ") + profile.name + QStringLiteral(" from: '") +
             url + QStringLiteral("'"));
 
-    QList<VectorStore> remaining = m_vectorStores;
-    remaining.removeIf([&](const VectorStore &store) { return store.profileId == profileId; });
-    setVectorStores(remaining);
-    setIsLoadingStores(true);
+    QList<VectorStore> remaining = vm.vectorStores();
+    remaining.removeIf([&](const VectorStore &store) { return store.profileId == profile.id; });
+    vm.setVectorStores(remaining);
 
-    auto run = std::make_shared<StoreListingRun>();
+    std::shared_ptr<PagedListing> &listing = m_storeListings[profile.id];
+    if (!listing)
+        listing = std::make_shared<PagedListing>(m_storesFlag, nullptr, m_maxListingPages);
+    auto run = std::make_shared<StoreRun>();
     run->profile = profile;
     run->base = base;
-    run->token = m_service->nextToken();
-    m_service->m_loadingStoresHolder = run->token;
+    run->listing = listing;
+    // A newer listing of the same profile supersedes any still running.
+    run->request = listing->startFirstPage(QStringLiteral("vector stores for profile ") + profile.name);
     if (!urlFromComposedText(url)) {
-        setIsLoadingStores(false);
+        listing->finish(run->request);
         return;
     }
-    // A newer listing of the same profile supersedes any still running.
-    m_service->m_storeListings.insert(profileId, run->token);
-    m_service->fetchStorePage(run, url);
+    fetchStorePage(run, url);
 }
 
-bool ServiceOperations::dropOutdatedStoreAnswer(const StoreListingRun &run)
+void ServiceOperations::fetchStorePage(const std::shared_ptr<StoreRun> &run, const QString &url)
 {
-    const QList<ApiProfile> &profiles = m_viewModel.profiles();
-    const bool profileExists = std::any_of(profiles.cbegin(), profiles.cend(),
-                                           [&](const ApiProfile &profile) { return profile.id == run.profile.id; });
-    const bool newest = m_storeListings.value(run.profile.id) == run.token;
-    if (profileExists && newest)
-        return false;
-    if (!profileExists) {
-        logLine(QStringLiteral("DEBUG: Ignoring vector stores answer for removed profile ") + run.profile.name);
-        m_storeListings.remove(run.profile.id);
-    } else {
-        logLine(QStringLiteral("DEBUG: Ignoring outdated vector stores answer for profile ") + run.profile.name);
-    }
-    if (m_loadingStoresHolder == run.token)
-        m_viewModel.setIsLoadingStores(false);
-    return true;
-}
-
-void ServiceOperations::fetchStorePage(const std::shared_ptr<StoreListingRun> &run, const QString &url)
-{
+    ViewModel &vm = m_viewModel;
     const std::optional<QUrl> requestUrl = urlFromComposedText(url);
     if (!requestUrl) {
         // Only a later page can get here: a cursor that cannot form a URL ends the listing as a failure.
-        m_storeListings.remove(run->profile.id);
-        m_viewModel.setIsLoadingStores(false);
-        m_viewModel.setError(ServiceError::invalidUrl());
+        run->listing->invalidate();
+        run->listing->finish(run->request);
+        vm.setError(ServiceError::invalidUrl());
         return;
     }
-    const QNetworkRequest request = makeStandardRequest(*requestUrl, run->profile.apiKey);
-    m_httpClient->send("GET", request, QByteArray(), &m_viewModel, [this, run](const HttpResponse &response) {
-        if (dropOutdatedStoreAnswer(*run))
-            return;
+    const QUuid profileId = run->profile.id;
+    const QString name = run->profile.name;
+    auto stores = std::make_shared<QList<StoreData>>();
+
+    PagedListing::Handlers handlers;
+    handlers.stillApplies = [this, profileId] { return m_viewModel.hasProfile(profileId); };
+    handlers.ignored = [this, profileId, name] {
+        if (!m_viewModel.hasProfile(profileId)) {
+            logLine(QStringLiteral("DEBUG: Ignoring vector stores answer for removed profile ") + name);
+            m_storeListings.remove(profileId);
+        } else {
+            logLine(QStringLiteral("DEBUG: Ignoring outdated vector stores answer for profile ") + name);
+        }
+    };
+    handlers.decode = [stores](const HttpResponse &response, PagedListing::Page *page) -> std::optional<ServiceError> {
+        const DecodeResult<VectorStoresResponse> decoded = decodeVectorStoresResponse(response.body);
+        if (!decoded)
+            return decoded.error();
+        *stores = decoded->data;
+        for (const StoreData &entry : decoded->data)
+            page->ids.append(entry.id);
+        page->firstId = decoded->firstId;
+        page->lastId = decoded->lastId;
+        page->hasMore = decoded->hasMore;
+        return std::nullopt;
+    };
+    handlers.failed = [this, run, requestUrl](const PagedListing::Request &request, const ServiceError &error,
+                                              const HttpResponse *response) {
         ViewModel &vm = m_viewModel;
         const QString &name = run->profile.name;
-        auto finish = [&] {
-            if (m_storeListings.value(run->profile.id) == run->token)
-                m_storeListings.remove(run->profile.id);
-        };
-        if (response.hasTransportError()) {
-            const ServiceError error = transportError(response);
-            logLine(QStringLiteral("DEBUG: Error fetching stores for profile ") + name + QStringLiteral(": ") +
-                    error.description);
-            finish();
-            vm.setIsLoadingStores(false);
-            vm.setError(error);
-            return;
-        }
-        if (!response.statusCode) {
+        if (response && !response->hasTransportError() && !response->statusCode) {
             logLine(QStringLiteral("DEBUG: No data returned for profile ") + name);
-            finish();
-            vm.setIsLoadingStores(false);
+            run->listing->finish(request);
             return;
         }
-        const DecodeResult<VectorStoresResponse> page = decodeVectorStoresResponse(response.body);
-        if (!page) {
-            logLine(QStringLiteral("DEBUG: Error decoding stores for profile ") + name + QStringLiteral(": ") +
-                    page.error().description);
-            finish();
-            vm.setIsLoadingStores(false);
-            vm.setError(page.error());
-            return;
+        const bool unreadable = response && response->isSuccess();
+        logLine((unreadable ? QStringLiteral("DEBUG: Error decoding stores for profile ")
+                            : QStringLiteral("DEBUG: Error fetching stores for profile ")) +
+                name + QStringLiteral(": ") + error.description);
+        run->listing->finish(request);
+        vm.setError(error);
+        Q_EMIT vm.listingFailed(
+            ListingFailure::of(ListingFailure::Kind::Stores, run->profile.id, QString(), error, *requestUrl, response));
+    };
+    handlers.apply = [this, run, stores](const PagedListing::Request &request, const PagedListing::Page &page,
+                                         const QList<qsizetype> &kept, bool hasMore) {
+        for (const qsizetype index : kept)
+            run->stores.append(buildVectorStore(stores->at(index), run->profile));
+        if (hasMore) {
+            if (const std::optional<PagedListing::Request> next = run->listing->startNextPage(*page.lastId)) {
+                run->request = *next;
+                fetchStorePage(run, run->base + QStringLiteral("/v1/vector_stores?after=") +
+                                        encodePathComponent(*page.lastId));
+                return;
+            }
         }
-        for (const StoreData &entry : page->data)
-            run->stores.append(buildVectorStore(entry, run->profile));
-
-        // Follow the cursor while the service says there is more and each page moves it forward.
-        const bool followable =
-            page->hasMore && !page->data.isEmpty() && page->lastId && !run->cursors.contains(*page->lastId);
-        if (followable) {
-            run->cursors.insert(*page->lastId);
-            fetchStorePage(run,
-                           run->base + QStringLiteral("/v1/vector_stores?after=") + encodePathComponent(*page->lastId));
-            return;
-        }
-        finish();
-        QList<VectorStore> stores = vm.vectorStores();
-        stores.append(run->stores);
-        vm.setVectorStores(stores);
-        vm.setIsLoadingStores(false);
+        ViewModel &vm = m_viewModel;
+        QList<VectorStore> all = vm.vectorStores();
+        all.append(run->stores);
+        vm.setVectorStores(all);
+        run->listing->finish(request);
         logLine(QStringLiteral("DEBUG: Successfully fetched ") + QString::number(run->stores.size()) +
-                QStringLiteral(" stores for profile ") + name);
-    });
+                QStringLiteral(" stores for profile ") + run->profile.name);
+        Q_EMIT vm.listingSucceeded(ListingFailure::Kind::Stores, run->profile.id, QString());
+    };
+    run->listing->fetch(*m_httpClient, run->request, *requestUrl, run->profile.apiKey, &vm, std::move(handlers));
 }

@@ -1,5 +1,6 @@
 // Uploads to the account, and the two-step upload into a vector store.
 
+#include "api/LoadingFlag.h"
 #include "api/UploadBodyDevice.h"
 #include "model/BaseUrl.h"
 #include "util/Log.h"
@@ -105,8 +106,7 @@ void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpos
     const QString apiKey = profile.apiKey;
     const QUuid profileId = profile.profileId;
     logLine(QStringLiteral("DEBUG: Uploading profile file to: '") + url + QStringLiteral("' with purpose: ") + purpose);
-    m_service->m_loadingProfileFilesHolder = m_service->nextToken();
-    setIsLoadingProfileFiles(true);
+    m_service->profileFilesFlag().raise();
 
     auto fail = [this, completion](const ServiceError &error) {
         logLine(QStringLiteral("DEBUG: Error uploading profile file: ") + error.description);

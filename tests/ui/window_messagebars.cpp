@@ -191,7 +191,7 @@ void WindowMessageBarsTest::listingFailure_explainedWithItsActions_data()
 {
     QTest::addColumn<bool>("knownKey");
     QTest::addColumn<QJsonObject>("faults");
-    QTest::addColumn<bool>("storeFiles");
+    QTest::addColumn<int>("kindValue");  // ListingFailure::Kind
     QTest::addColumn<QString>("reason"); // empty: the service's message, as a direct call reads it
     QTest::addColumn<QStringList>("buttons");
     const QStringList retryEdit{QStringLiteral("Retry"), QStringLiteral("Edit Profile\u2026"),
@@ -205,18 +205,30 @@ void WindowMessageBarsTest::listingFailure_explainedWithItsActions_data()
                                                              {"max_faults_per_target", -1},
                                                              {"method", "GET"},
                                                              {"path", "/v1/**"}}}};
-    QTest::newRow("401 with the service's message") << false << QJsonObject() << false << QString() << retryEdit;
+    const int files = int(ListingFailure::Kind::ProfileFiles);
+    const int stores = int(ListingFailure::Kind::Stores);
+    const QJsonObject storesForbidden{
+        {"rules", QJsonArray{QJsonObject{
+                      {"method", "GET"}, {"path", "/v1/vector_stores"}, {"fault", "status"}, {"status", 403}}}}};
+    QTest::newRow("401 with the service's message") << false << QJsonObject() << files << QString() << retryEdit;
     QTest::newRow("403 without an error body")
-        << true << forbidden << false << QStringLiteral("The service answered with status 403.") << retryEdit;
-    QTest::newRow("500 after retries") << true << serverErrors << false << QString() << retry;
-    QTest::newRow("store files 404") << true << QJsonObject() << true << QString() << retry;
+        << true << forbidden << files << QStringLiteral("The service answered with status 403.") << retryEdit;
+    QTest::newRow("500 after retries") << true << serverErrors << files << QString() << retry;
+    QTest::newRow("store files 404") << true << QJsonObject() << int(ListingFailure::Kind::StoreFiles) << QString()
+                                     << retry;
+    QTest::newRow("stores 401 with the service's message")
+        << false << QJsonObject() << stores << QString() << retryEdit;
+    QTest::newRow("stores 403 without an error body")
+        << true << storesForbidden << stores << QStringLiteral("The service answered with status 403.") << retryEdit;
+    QTest::newRow("stores 500 after retries") << true << serverErrors << stores << QString() << retry;
 }
 
 void WindowMessageBarsTest::listingFailure_explainedWithItsActions()
 {
     QFETCH(bool, knownKey);
     QFETCH(QJsonObject, faults);
-    QFETCH(bool, storeFiles);
+    QFETCH(int, kindValue);
+    const auto kind = ListingFailure::Kind(kindValue);
     QFETCH(QString, reason);
     QFETCH(QStringList, buttons);
     ServiceFixture fixture(knownKey ? seedWithFile() : QJsonObject());
@@ -225,7 +237,9 @@ void WindowMessageBarsTest::listingFailure_explainedWithItsActions()
     const QString usedKey = knownKey ? key : QStringLiteral("sk-not-an-account-1234");
     const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), usedKey);
     fixture.select(profile);
-    const QString path = storeFiles ? QStringLiteral("/v1/vector_stores/vs_gone/files") : QStringLiteral("/v1/files");
+    const QString path = kind == ListingFailure::Kind::StoreFiles ? QStringLiteral("/v1/vector_stores/vs_gone/files")
+                         : kind == ListingFailure::Kind::Stores   ? QStringLiteral("/v1/vector_stores")
+                                                                  : QStringLiteral("/v1/files");
     if (!faults.isEmpty())
         QVERIFY(fixture.server.setFaults(faults));
     QString expectedMessage = reason;
@@ -241,7 +255,7 @@ void WindowMessageBarsTest::listingFailure_explainedWithItsActions()
     view.show();
     QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
     QString subject = QStringLiteral("Work");
-    if (storeFiles) {
+    if (kind == ListingFailure::Kind::StoreFiles) {
         VectorStore store;
         store.id = QStringLiteral("vs_gone");
         store.name = QStringLiteral("Gone Store");
@@ -250,6 +264,8 @@ void WindowMessageBarsTest::listingFailure_explainedWithItsActions()
         fixture.vm->setSelectedVectorStore(store);
         subject = ProfileSidebarView::storeDisplayName(store);
         fixture.vm->fetchVectorFiles(store.id, false);
+    } else if (kind == ListingFailure::Kind::Stores) {
+        fixture.vm->fetchVectorStores(profile.id);
     } else {
         fixture.vm->fetchProfileFiles(profile.id, false);
     }
@@ -260,7 +276,9 @@ void WindowMessageBarsTest::listingFailure_explainedWithItsActions()
     MessageBar *bar = view.messageBars()->bar(QStringLiteral("listing"));
     QVERIFY(bar);
     QVERIFY(bar->isVisible());
-    QCOMPARE(bar->text(), QStringLiteral("Could not load the files of \"%1\": %2").arg(subject, expectedMessage));
+    const QString what =
+        kind == ListingFailure::Kind::Stores ? QStringLiteral("the vector stores") : QStringLiteral("the files");
+    QCOMPARE(bar->text(), QStringLiteral("Could not load %1 of \"%2\": %3").arg(what, subject, expectedMessage));
     QVERIFY(!bar->text().contains(usedKey));
     QVERIFY(!bar->text().contains(QStringLiteral("Bearer")));
     QCOMPARE(buttonTexts(bar), buttons);
