@@ -61,6 +61,13 @@ QString serviceMessage(TestServer &server, const QString &path, const QString &a
     return server.call("GET", path, apiKey).json().value("error").toObject().value("message").toString();
 }
 
+// The sidebar lists every profile's stores when it shows; that listing may fail too (a wrong key, a
+// server that refuses), so a test waits for it to end before it starts the listing it looks at.
+void waitForTheSidebarsStoreListing(ViewModel &vm)
+{
+    QTRY_VERIFY(!vm.isLoadingStores());
+}
+
 } // namespace
 
 class WindowMessageBarsTest final : public QObject
@@ -253,6 +260,7 @@ void WindowMessageBarsTest::listingFailure_explainedWithItsActions()
     MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
     view.resize(1000, 600);
     view.show();
+    waitForTheSidebarsStoreListing(*fixture.vm);
     QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
     QString subject = QStringLiteral("Work");
     if (kind == ListingFailure::Kind::StoreFiles) {
@@ -304,8 +312,11 @@ void WindowMessageBarsTest::editProfile_opensTheEditor()
     fixture.select(profile);
     MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
     view.show();
+    waitForTheSidebarsStoreListing(*fixture.vm);
+    QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
     fixture.vm->fetchProfileFiles(profile.id, false);
-    QTRY_VERIFY(view.messageBars()->bar(QStringLiteral("listing")));
+    QTRY_VERIFY(!failed.isEmpty());
+    QVERIFY(view.messageBars()->bar(QStringLiteral("listing")));
 
     QPushButton *edit =
         buttonOf(view.messageBars()->bar(QStringLiteral("listing")), QStringLiteral("Edit Profile\u2026"));
@@ -325,6 +336,7 @@ void WindowMessageBarsTest::twoFailures_leaveOneBar()
     fixture.select(profile);
     MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
     view.show();
+    waitForTheSidebarsStoreListing(*fixture.vm);
     QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
     fixture.vm->fetchProfileFiles(profile.id, false);
     QTRY_COMPARE(failed.size(), 1);
@@ -356,6 +368,7 @@ void WindowMessageBarsTest::connectionRefused_retryListsOnceReachable()
     fixture.select(profile);
     MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
     view.show();
+    waitForTheSidebarsStoreListing(*fixture.vm);
     QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
     fixture.vm->fetchProfileFiles(profile.id, false);
     QTRY_VERIFY(!failed.isEmpty());
