@@ -87,6 +87,7 @@ private Q_SLOTS:
     void listingFailure_explainedWithItsActions_data();
     void listingFailure_explainedWithItsActions();
     void editProfile_opensTheEditor();
+    void editProfile_onAnotherProfilesStores_editsThatProfile();
     void twoFailures_leaveOneBar();
     void connectionRefused_retryListsOnceReachable();
 };
@@ -326,6 +327,40 @@ void WindowMessageBarsTest::editProfile_opensTheEditor()
     QVERIFY(!view.profileEditor()->isCreatingNewProfile());
     QCOMPARE(view.profileEditor()->profileName(), QStringLiteral("Work"));
     view.profileEditor()->cancelButton()->click();
+}
+
+void WindowMessageBarsTest::editProfile_onAnotherProfilesStores_editsThatProfile()
+{
+    // The sidebar lists the stores of every profile; a refusal for one that is not selected names it,
+    // and editing goes to it rather than to the selected one.
+    ServiceFixture fixture(seedWithFile());
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile work = fixture.addProfile(QStringLiteral("Work"), key);
+    const ApiProfile old = fixture.addProfile(QStringLiteral("Old"), QStringLiteral("sk-revoked-key"));
+    fixture.select(work);
+    MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
+    view.show();
+    waitForTheSidebarsStoreListing(*fixture.vm);
+    QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
+    fixture.vm->fetchVectorStores(old.id);
+    QTRY_COMPARE(failed.size(), 1);
+
+    MessageBar *bar = view.messageBars()->bar(QStringLiteral("listing"));
+    QVERIFY(bar);
+    QVERIFY(bar->text().startsWith(QStringLiteral("Could not load the vector stores of \"Old\": ")));
+    QVERIFY(!bar->text().contains(QStringLiteral("sk-revoked-key")));
+    QPushButton *edit = buttonOf(bar, QStringLiteral("Edit Profile\u2026"));
+    QVERIFY(edit);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QCOMPARE(fixture.vm->selectedProfileId(), std::optional<QUuid>(old.id));
+    QVERIFY(view.profileEditor());
+    QCOMPARE(view.profileEditor()->profileName(), QStringLiteral("Old"));
+    view.profileEditor()->cancelButton()->click();
+
+    // Once that profile's stores list again, the bar goes.
+    QVERIFY(fixture.server.addAccount(QStringLiteral("sk-revoked-key")));
+    buttonOf(view.messageBars()->bar(QStringLiteral("listing")), QStringLiteral("Retry"))->click();
+    QTRY_VERIFY(!view.messageBars()->bar(QStringLiteral("listing")));
 }
 
 void WindowMessageBarsTest::twoFailures_leaveOneBar()
