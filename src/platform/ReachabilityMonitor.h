@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ReachabilityStatus.h"
+
 #include <QNetworkInformation>
 #include <QObject>
 
@@ -13,8 +15,7 @@ class ReachabilityMonitor final : public QObject
     Q_DISABLE_COPY_MOVE(ReachabilityMonitor)
 
 public:
-    enum class Status { Unknown, NotReachable, Reachable };
-    Q_ENUM(Status)
+    using Status = Reachability::Status;
 
     // Null when no backend with reachability information can be loaded.
     static std::unique_ptr<ReachabilityMonitor> create();

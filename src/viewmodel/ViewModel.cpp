@@ -1,15 +1,25 @@
 #include "viewmodel/ViewModel.h"
 
 #include "platform/KeychainSecretStore.h"
+#include "platform/ReachabilityMonitor.h"
 #include "platform/SettingsStore.h"
 #include "util/Log.h"
 #include "viewmodel/ProfileStore.h"
-#include "viewmodel/ServiceOperations.h"
+#include "viewmodel/ViewModelParts.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
+
+ViewModel::Parts::Parts(ViewModel &viewModel, int maxListingPages)
+    : client(std::make_unique<HttpClient>()),
+      stores(std::make_unique<StoreListing>(viewModel, *client, maxListingPages)),
+      storeFiles(std::make_unique<StoreFilesListing>(viewModel, *client, maxListingPages)),
+      accountFiles(std::make_unique<AccountFilesListing>(viewModel, *client, maxListingPages)),
+      statusWatch(std::make_unique<StatusWatch>(viewModel, *client)),
+      uploads(std::make_unique<UploadSteps>(*client, viewModel)), maxListingPages(maxListingPages)
+{}
 
 ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent) : QObject(parent)
 {
@@ -26,13 +36,11 @@ ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent) : QObject(p
     if (config.useReachabilityMonitor)
         m_reachabilityManager = ReachabilityMonitor::create();
 
-    // No timer, the default polling period, the paging properties at their initial values
-    // (member initialisers); the settings copy and the stores' façades.
-    m_statusPollingTimer = nullptr;
-    m_pollingInterval = 20.0;
+    // No timer, the default polling period (the status watch's own), the paging properties at their
+    // initial values (member initialisers); the settings copy and the objects of each topic.
     m_settings = std::make_unique<SettingsStore>(config.settingsPath);
     m_profileStore = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
-    m_service = std::make_unique<ServiceOperations>(*this);
+    m_parts = std::make_unique<Parts>(*this, std::max(1, config.maxListingPages));
 
     loadProfiles();
 
@@ -65,14 +73,7 @@ ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent) : QObject(p
     selectionPipeline();
 }
 
-ViewModel::~ViewModel()
-{
-    if (m_statusPollingTimer) {
-        m_statusPollingTimer->stop();
-        delete m_statusPollingTimer;
-        m_statusPollingTimer = nullptr;
-    }
-}
+ViewModel::~ViewModel() = default;
 
 void ViewModel::storePipeline()
 {
@@ -83,16 +84,11 @@ void ViewModel::storePipeline()
 void ViewModel::pollingPipeline()
 {
     if (!m_filesInProgress.isEmpty()) {
-        if (!m_statusPollingTimer)
+        if (!m_parts->statusWatch->isRunning())
             startStatusPolling();
         return;
     }
-    if (m_statusPollingTimer) {
-        m_statusPollingTimer->stop();
-        // Later, not now: the assignment may come from inside the timer's own tick.
-        m_statusPollingTimer->deleteLater();
-        m_statusPollingTimer = nullptr;
-    }
+    m_parts->statusWatch->stop();
 }
 
 void ViewModel::selectionPipeline()
@@ -111,22 +107,35 @@ void ViewModel::selectionPipeline()
     m_profileStore->writeSecretTextInBackground(QString::fromLatin1(ProfileStore::selectedProfileIdKey), uuidText(id));
 }
 
-void ViewModel::handleReachabilityStatus(ReachabilityMonitor::Status status)
+void ViewModel::handleReachabilityStatus(Reachability::Status status)
 {
     switch (status) {
-    case ReachabilityMonitor::Status::Unknown:
+    case Reachability::Status::Unknown:
         setIsNetworkReachable(false);
         logLine(QStringLiteral("DEBUG: Network reachability unknown"));
         break;
-    case ReachabilityMonitor::Status::NotReachable:
+    case Reachability::Status::NotReachable:
         setIsNetworkReachable(false);
         logLine(QStringLiteral("DEBUG: Network is NOT reachable"));
         break;
-    case ReachabilityMonitor::Status::Reachable:
+    case Reachability::Status::Reachable:
         setIsNetworkReachable(true);
         logLine(QStringLiteral("DEBUG: Network is reachable"));
         break;
     }
+}
+
+int ViewModel::maxListingPages() const
+{
+    return m_parts->maxListingPages;
+}
+
+void ViewModel::setMaxListingPages(int pages)
+{
+    m_parts->maxListingPages = std::max(1, pages);
+    m_parts->stores->setMaxPages(m_parts->maxListingPages);
+    m_parts->storeFiles->setMaxPages(m_parts->maxListingPages);
+    m_parts->accountFiles->setMaxPages(m_parts->maxListingPages);
 }
 
 RequestProfile ViewModel::currentRequestProfile() const

@@ -6,7 +6,7 @@
 #include "model/ServiceError.h"
 #include "model/VectorFile.h"
 #include "model/VectorStore.h"
-#include "platform/ReachabilityMonitor.h"
+#include "platform/ReachabilityStatus.h"
 #include "viewmodel/ListingFailure.h"
 
 #include <QList>
@@ -20,11 +20,9 @@
 #include <memory>
 #include <optional>
 
-class QTimer;
 class HttpClient;
 class RequestWindow;
 class ProfileStore;
-class ServiceOperations;
 class ReachabilityMonitor;
 class SecretStore;
 class SettingsStore;
@@ -41,6 +39,8 @@ struct ViewModelConfig
     bool useReachabilityMonitor = true;
     // How long one secret-store call may wait before the store counts as unavailable.
     int secretStoreTimeLimitMs = 3000;
+    // The most pages one listing takes before it stops, whatever the service says.
+    int maxListingPages = 2000;
 };
 
 // The profile a request or a whole run is sent for: its id with the key and base URL taken together.
@@ -64,9 +64,10 @@ struct DeletionOptions
     std::shared_ptr<RequestWindow> window;
 };
 
-// The single observable state object of the application. A facade: persistence lives in the
-// profile store, HTTP mechanics in the service client; the operations are defined by topic in
-// ViewModel*.cpp files.
+// The single observable state object of the application. A facade: it publishes the state and
+// delegates the work to one object per topic (profile store, store listing, store files, account
+// files, status watch, uploads), each keeping its own requests, flags and timers; HTTP mechanics
+// live in api/. The operations are defined by topic in ViewModel*.cpp files.
 class ViewModel final : public QObject
 {
     Q_OBJECT
@@ -213,6 +214,10 @@ public:
     // F5: the first page of what the pane shows, account files or the selected store's files.
     void reloadCurrentView();
 
+    // The most pages one listing (stores, a store's files, an account's files) takes before it stops.
+    int maxListingPages() const;
+    void setMaxListingPages(int pages);
+
     // Status polling.
     double pollingInterval() const;
     void setPollingInterval(double seconds);
@@ -223,7 +228,7 @@ public:
 
     // The reachability listener: the monitor reports here; tests report here directly, since
     // headless machines have no monitor.
-    void handleReachabilityStatus(ReachabilityMonitor::Status status);
+    void handleReachabilityStatus(Reachability::Status status);
 
 Q_SIGNALS:
     void profilesChanged();
@@ -255,8 +260,7 @@ Q_SIGNALS:
     void isLoadingMoreProfileFilesChanged();
 
 private:
-    friend class ProfileStore;
-    friend class ServiceOperations;
+    struct Parts;
 
     // saveProfiles itself; true when the secret store took the list.
     bool writeProfiles();
@@ -289,11 +293,10 @@ private:
     bool m_hasMoreProfileFiles = false;
     bool m_isLoadingMoreProfileFiles = false;
 
-    QTimer *m_statusPollingTimer = nullptr;
-    double m_pollingInterval = 20.0;
     std::unique_ptr<SecretStore> m_keychain;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<ReachabilityMonitor> m_reachabilityManager;
     std::unique_ptr<ProfileStore> m_profileStore;
-    std::unique_ptr<ServiceOperations> m_service;
+    // The objects the operations delegate to, one per topic (ViewModel.cpp).
+    std::unique_ptr<Parts> m_parts;
 };

@@ -1,12 +1,13 @@
 // Removing one file from a vector store, or deleting one file from the account.
 
+#include "api/AnswerError.h"
 #include "api/HttpClient.h"
-#include "api/StandardRequest.h"
+#include "api/ServiceRequests.h"
 #include "model/BaseUrl.h"
 #include "util/Log.h"
 #include "util/UrlEncoding.h"
-#include "viewmodel/ServiceOperations.h"
 #include "viewmodel/ViewModel.h"
+#include "viewmodel/ViewModelParts.h"
 
 #include <QTimer>
 
@@ -93,20 +94,18 @@ void ViewModel::deleteVectorFile(const QStringList &fileIds, const QString &stor
         });
         return;
     }
-    m_service->httpClient().send(
-        "DELETE", makeStandardRequest(*requestUrl, profile.apiKey, deletionTimeout), QByteArray(), this,
-        sendOptions(*this, profile, options),
-        [this, storeId, fileId = fileIds.first(), options, completion](const HttpResponse &response) {
-            if (response.hasTransportError()) {
-                setError(ServiceOperations::transportError(response));
-                completion(false);
-            } else if (response.isSuccess() || alreadyDeleted(response, fileId, options)) {
-                m_service->reloadStoreAfterDeletion(storeId);
-                completion(true);
-            } else {
-                completion(false);
-            }
-        });
+    sendDelete(*m_parts->client, *requestUrl, profile.apiKey, this, sendOptions(*this, profile, options),
+               [this, storeId, fileId = fileIds.first(), options, completion](const HttpResponse &response) {
+                   if (response.hasTransportError()) {
+                       setError(transportError(response));
+                       completion(false);
+                   } else if (response.isSuccess() || alreadyDeleted(response, fileId, options)) {
+                       m_parts->storeFiles->reloadAfterDeletion(storeId);
+                       completion(true);
+                   } else {
+                       completion(false);
+                   }
+               });
 }
 
 void ViewModel::deleteProfileFile(const QStringList &fileIds, const RequestProfile &profile, Completion completion,
@@ -124,14 +123,13 @@ void ViewModel::deleteProfileFile(const QStringList &fileIds, const RequestProfi
         });
         return;
     }
-    m_service->httpClient().send("DELETE", makeStandardRequest(*requestUrl, profile.apiKey, deletionTimeout),
-                                 QByteArray(), this, sendOptions(*this, profile, options),
-                                 [this, fileId = fileIds.first(), options, completion](const HttpResponse &response) {
-                                     if (response.hasTransportError()) {
-                                         setError(ServiceOperations::transportError(response));
-                                         completion(false);
-                                     } else {
-                                         completion(response.isSuccess() || alreadyDeleted(response, fileId, options));
-                                     }
-                                 });
+    sendDelete(*m_parts->client, *requestUrl, profile.apiKey, this, sendOptions(*this, profile, options),
+               [this, fileId = fileIds.first(), options, completion](const HttpResponse &response) {
+                   if (response.hasTransportError()) {
+                       setError(transportError(response));
+                       completion(false);
+                   } else {
+                       completion(response.isSuccess() || alreadyDeleted(response, fileId, options));
+                   }
+               });
 }

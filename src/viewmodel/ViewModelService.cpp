@@ -1,7 +1,7 @@
-#include "viewmodel/ServiceOperations.h"
 #include "viewmodel/ViewModel.h"
+#include "viewmodel/ViewModelParts.h"
 
 HttpClient &ViewModel::httpClient() const
 {
-    return m_service->httpClient();
+    return *m_parts->client;
 }

@@ -1,11 +1,12 @@
 // Uploads to the account, and the two-step upload into a vector store.
 
+#include "api/LoadingFlag.h"
 #include "api/UploadBodyDevice.h"
 #include "model/BaseUrl.h"
 #include "util/Log.h"
 #include "util/UrlEncoding.h"
-#include "viewmodel/ServiceOperations.h"
 #include "viewmodel/ViewModel.h"
+#include "viewmodel/ViewModelParts.h"
 
 #include <QTimer>
 
@@ -56,12 +57,12 @@ void ViewModel::uploadFileToVectorStore(const QString &filePath, const QString &
         QString boundary;
         ServiceError readError;
         std::unique_ptr<UploadBodyDevice> body =
-            ServiceOperations::openUploadBody(filePath, QStringLiteral("assistants"), &boundary, &readError);
+            UploadSteps::openUploadBody(filePath, QStringLiteral("assistants"), &boundary, &readError);
         if (!body) {
             fail(readError);
             return;
         }
-        m_service->sendUpload(
+        m_parts->uploads->sendUpload(
             std::move(body), boundary, *url, apiKey, QStringLiteral("DEBUG: File upload HTTP status code: "),
             [this, storeId, base, apiKey, completion, fail](const std::optional<ServiceError> &error,
                                                             const QString &fileId) {
@@ -70,7 +71,7 @@ void ViewModel::uploadFileToVectorStore(const QString &filePath, const QString &
                     return;
                 }
                 logLine(QStringLiteral("DEBUG: File uploaded with ID: ") + fileId);
-                m_service->attachFile(
+                m_parts->uploads->attachFile(
                     fileId, storeId, base, apiKey,
                     [this, storeId, completion, fail](const std::optional<ServiceError> &error, const QString &) {
                         if (error) {
@@ -105,8 +106,7 @@ void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpos
     const QString apiKey = profile.apiKey;
     const QUuid profileId = profile.profileId;
     logLine(QStringLiteral("DEBUG: Uploading profile file to: '") + url + QStringLiteral("' with purpose: ") + purpose);
-    m_service->m_loadingProfileFilesHolder = m_service->nextToken();
-    setIsLoadingProfileFiles(true);
+    m_parts->accountFiles->flag().raise();
 
     auto fail = [this, completion](const ServiceError &error) {
         logLine(QStringLiteral("DEBUG: Error uploading profile file: ") + error.description);
@@ -117,8 +117,7 @@ void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpos
     QTimer::singleShot(0, this, [this, filePath, purpose, url, apiKey, profileId, completion, fail] {
         QString boundary;
         ServiceError readError;
-        std::unique_ptr<UploadBodyDevice> body =
-            ServiceOperations::openUploadBody(filePath, purpose, &boundary, &readError);
+        std::unique_ptr<UploadBodyDevice> body = UploadSteps::openUploadBody(filePath, purpose, &boundary, &readError);
         if (!body) {
             fail(readError);
             return;
@@ -128,7 +127,7 @@ void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpos
             fail(ServiceError::invalidUrl());
             return;
         }
-        m_service->sendUpload(
+        m_parts->uploads->sendUpload(
             std::move(body), boundary, *requestUrl, apiKey,
             QStringLiteral("DEBUG: Profile file upload HTTP status code: "),
             [this, profileId, completion, fail](const std::optional<ServiceError> &error, const QString &fileId) {

@@ -308,9 +308,10 @@ void FileListingsTest::storeFiles_faults_data()
     QTest::addColumn<QString>("requestKey");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("errorDomain");
+    // An answer outside 2xx is the service's refusal, told by its own message, never a body that failed to read.
     QTest::newRow("401 with the service's error body")
-        << QStringLiteral("sk-other") << QString() << QStringLiteral("DecodingError");
-    QTest::newRow("500 with an HTML body") << key << QStringLiteral("status") << QStringLiteral("DecodingError");
+        << QStringLiteral("sk-other") << QString() << QStringLiteral("com.vestrova");
+    QTest::newRow("500 with an HTML body") << key << QStringLiteral("status") << QStringLiteral("com.vestrova");
     QTest::newRow("truncated body") << key << QStringLiteral("truncate") << QStringLiteral("DecodingError");
     QTest::newRow("dropped connection") << key << QStringLiteral("drop") << QStringLiteral("QNetworkReply");
 }

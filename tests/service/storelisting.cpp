@@ -144,7 +144,9 @@ void StoreListingTest::failureOnALaterPage_appendsNothing()
     QCOMPARE(f.requests().size(), 2);
     QVERIFY(f.vm->vectorStores().isEmpty());
     QVERIFY(f.vm->error().has_value());
-    QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Error decoding stores for profile Many: ")).size(), 1);
+    QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Error fetching stores for profile Many: ")),
+             QStringList(QStringLiteral("DEBUG: Error fetching stores for profile Many: The service answered with "
+                                        "status 500")));
     QVERIFY(log.linesStartingWith(QStringLiteral("DEBUG: Successfully fetched")).isEmpty());
 }
 
@@ -170,10 +172,11 @@ void StoreListingTest::faults_data()
 
     const QString decoding = QStringLiteral("DEBUG: Error decoding stores for profile Alpha: ");
     const QString fetching = QStringLiteral("DEBUG: Error fetching stores for profile Alpha: ");
+    // An answer outside 2xx is the service's refusal, told by its own message, never a body that failed to read.
     QTest::newRow("401 with the service's error body")
-        << QStringLiteral("sk-wrong") << QString() << decoding << QStringLiteral("DecodingError");
+        << QStringLiteral("sk-wrong") << QString() << fetching << QStringLiteral("com.vestrova");
     QTest::newRow("500 with an HTML body")
-        << QStringLiteral("sk-alpha") << QStringLiteral("status") << decoding << QStringLiteral("DecodingError");
+        << QStringLiteral("sk-alpha") << QStringLiteral("status") << fetching << QStringLiteral("com.vestrova");
     QTest::newRow("truncated body") << QStringLiteral("sk-alpha") << QStringLiteral("truncate") << decoding
                                     << QStringLiteral("DecodingError");
     QTest::newRow("malformed body") << QStringLiteral("sk-alpha") << QStringLiteral("malformed") << decoding
@@ -207,11 +210,18 @@ void StoreListingTest::faults()
                                                 {QStringLiteral("fault"), fault}}}}}));
     }
     LogCapture log;
+    QSignalSpy failed(f.vm.get(), &ViewModel::listingFailed);
     f.vm->fetchVectorStores(alpha.id);
     QTRY_VERIFY(!f.vm->isLoadingStores());
     QTRY_VERIFY(f.vm->error().has_value());
 
     QCOMPARE(f.vm->error()->domain, errorDomain);
+    // The window hears of it, for the profile that was listed.
+    QCOMPARE(failed.size(), 1);
+    const auto failure = failed.first().first().value<ListingFailure>();
+    QCOMPARE(failure.kind, ListingFailure::Kind::Stores);
+    QCOMPARE(failure.profileId, alpha.id);
+    QCOMPARE(failure.error, *f.vm->error());
     QVERIFY(!f.vm->error()->description.isEmpty());
     const QStringList failures = log.linesStartingWith(linePrefix);
     QCOMPARE(failures, QStringList(linePrefix + f.vm->error()->description));

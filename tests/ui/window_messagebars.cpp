@@ -61,6 +61,13 @@ QString serviceMessage(TestServer &server, const QString &path, const QString &a
     return server.call("GET", path, apiKey).json().value("error").toObject().value("message").toString();
 }
 
+// The sidebar lists every profile's stores when it shows; that listing may fail too (a wrong key, a
+// server that refuses), so a test waits for it to end before it starts the listing it looks at.
+void waitForTheSidebarsStoreListing(ViewModel &vm)
+{
+    QTRY_VERIFY(!vm.isLoadingStores());
+}
+
 } // namespace
 
 class WindowMessageBarsTest final : public QObject
@@ -80,6 +87,7 @@ private Q_SLOTS:
     void listingFailure_explainedWithItsActions_data();
     void listingFailure_explainedWithItsActions();
     void editProfile_opensTheEditor();
+    void editProfile_onAnotherProfilesStores_editsThatProfile();
     void twoFailures_leaveOneBar();
     void connectionRefused_retryListsOnceReachable();
 };
@@ -191,7 +199,7 @@ void WindowMessageBarsTest::listingFailure_explainedWithItsActions_data()
 {
     QTest::addColumn<bool>("knownKey");
     QTest::addColumn<QJsonObject>("faults");
-    QTest::addColumn<bool>("storeFiles");
+    QTest::addColumn<int>("kindValue");  // ListingFailure::Kind
     QTest::addColumn<QString>("reason"); // empty: the service's message, as a direct call reads it
     QTest::addColumn<QStringList>("buttons");
     const QStringList retryEdit{QStringLiteral("Retry"), QStringLiteral("Edit Profile\u2026"),
@@ -205,18 +213,30 @@ void WindowMessageBarsTest::listingFailure_explainedWithItsActions_data()
                                                              {"max_faults_per_target", -1},
                                                              {"method", "GET"},
                                                              {"path", "/v1/**"}}}};
-    QTest::newRow("401 with the service's message") << false << QJsonObject() << false << QString() << retryEdit;
+    const int files = int(ListingFailure::Kind::ProfileFiles);
+    const int stores = int(ListingFailure::Kind::Stores);
+    const QJsonObject storesForbidden{
+        {"rules", QJsonArray{QJsonObject{
+                      {"method", "GET"}, {"path", "/v1/vector_stores"}, {"fault", "status"}, {"status", 403}}}}};
+    QTest::newRow("401 with the service's message") << false << QJsonObject() << files << QString() << retryEdit;
     QTest::newRow("403 without an error body")
-        << true << forbidden << false << QStringLiteral("The service answered with status 403.") << retryEdit;
-    QTest::newRow("500 after retries") << true << serverErrors << false << QString() << retry;
-    QTest::newRow("store files 404") << true << QJsonObject() << true << QString() << retry;
+        << true << forbidden << files << QStringLiteral("The service answered with status 403.") << retryEdit;
+    QTest::newRow("500 after retries") << true << serverErrors << files << QString() << retry;
+    QTest::newRow("store files 404") << true << QJsonObject() << int(ListingFailure::Kind::StoreFiles) << QString()
+                                     << retry;
+    QTest::newRow("stores 401 with the service's message")
+        << false << QJsonObject() << stores << QString() << retryEdit;
+    QTest::newRow("stores 403 without an error body")
+        << true << storesForbidden << stores << QStringLiteral("The service answered with status 403.") << retryEdit;
+    QTest::newRow("stores 500 after retries") << true << serverErrors << stores << QString() << retry;
 }
 
 void WindowMessageBarsTest::listingFailure_explainedWithItsActions()
 {
     QFETCH(bool, knownKey);
     QFETCH(QJsonObject, faults);
-    QFETCH(bool, storeFiles);
+    QFETCH(int, kindValue);
+    const auto kind = ListingFailure::Kind(kindValue);
     QFETCH(QString, reason);
     QFETCH(QStringList, buttons);
     ServiceFixture fixture(knownKey ? seedWithFile() : QJsonObject());
@@ -225,7 +245,9 @@ void WindowMessageBarsTest::listingFailure_explainedWithItsActions()
     const QString usedKey = knownKey ? key : QStringLiteral("sk-not-an-account-1234");
     const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), usedKey);
     fixture.select(profile);
-    const QString path = storeFiles ? QStringLiteral("/v1/vector_stores/vs_gone/files") : QStringLiteral("/v1/files");
+    const QString path = kind == ListingFailure::Kind::StoreFiles ? QStringLiteral("/v1/vector_stores/vs_gone/files")
+                         : kind == ListingFailure::Kind::Stores   ? QStringLiteral("/v1/vector_stores")
+                                                                  : QStringLiteral("/v1/files");
     if (!faults.isEmpty())
         QVERIFY(fixture.server.setFaults(faults));
     QString expectedMessage = reason;
@@ -239,9 +261,10 @@ void WindowMessageBarsTest::listingFailure_explainedWithItsActions()
     MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
     view.resize(1000, 600);
     view.show();
+    waitForTheSidebarsStoreListing(*fixture.vm);
     QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
     QString subject = QStringLiteral("Work");
-    if (storeFiles) {
+    if (kind == ListingFailure::Kind::StoreFiles) {
         VectorStore store;
         store.id = QStringLiteral("vs_gone");
         store.name = QStringLiteral("Gone Store");
@@ -250,6 +273,8 @@ void WindowMessageBarsTest::listingFailure_explainedWithItsActions()
         fixture.vm->setSelectedVectorStore(store);
         subject = ProfileSidebarView::storeDisplayName(store);
         fixture.vm->fetchVectorFiles(store.id, false);
+    } else if (kind == ListingFailure::Kind::Stores) {
+        fixture.vm->fetchVectorStores(profile.id);
     } else {
         fixture.vm->fetchProfileFiles(profile.id, false);
     }
@@ -260,7 +285,9 @@ void WindowMessageBarsTest::listingFailure_explainedWithItsActions()
     MessageBar *bar = view.messageBars()->bar(QStringLiteral("listing"));
     QVERIFY(bar);
     QVERIFY(bar->isVisible());
-    QCOMPARE(bar->text(), QStringLiteral("Could not load the files of \"%1\": %2").arg(subject, expectedMessage));
+    const QString what =
+        kind == ListingFailure::Kind::Stores ? QStringLiteral("the vector stores") : QStringLiteral("the files");
+    QCOMPARE(bar->text(), QStringLiteral("Could not load %1 of \"%2\": %3").arg(what, subject, expectedMessage));
     QVERIFY(!bar->text().contains(usedKey));
     QVERIFY(!bar->text().contains(QStringLiteral("Bearer")));
     QCOMPARE(buttonTexts(bar), buttons);
@@ -286,8 +313,11 @@ void WindowMessageBarsTest::editProfile_opensTheEditor()
     fixture.select(profile);
     MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
     view.show();
+    waitForTheSidebarsStoreListing(*fixture.vm);
+    QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
     fixture.vm->fetchProfileFiles(profile.id, false);
-    QTRY_VERIFY(view.messageBars()->bar(QStringLiteral("listing")));
+    QTRY_VERIFY(!failed.isEmpty());
+    QVERIFY(view.messageBars()->bar(QStringLiteral("listing")));
 
     QPushButton *edit =
         buttonOf(view.messageBars()->bar(QStringLiteral("listing")), QStringLiteral("Edit Profile\u2026"));
@@ -299,6 +329,40 @@ void WindowMessageBarsTest::editProfile_opensTheEditor()
     view.profileEditor()->cancelButton()->click();
 }
 
+void WindowMessageBarsTest::editProfile_onAnotherProfilesStores_editsThatProfile()
+{
+    // The sidebar lists the stores of every profile; a refusal for one that is not selected names it,
+    // and editing goes to it rather than to the selected one.
+    ServiceFixture fixture(seedWithFile());
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile work = fixture.addProfile(QStringLiteral("Work"), key);
+    const ApiProfile old = fixture.addProfile(QStringLiteral("Old"), QStringLiteral("sk-revoked-key"));
+    fixture.select(work);
+    MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
+    view.show();
+    waitForTheSidebarsStoreListing(*fixture.vm);
+    QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
+    fixture.vm->fetchVectorStores(old.id);
+    QTRY_COMPARE(failed.size(), 1);
+
+    MessageBar *bar = view.messageBars()->bar(QStringLiteral("listing"));
+    QVERIFY(bar);
+    QVERIFY(bar->text().startsWith(QStringLiteral("Could not load the vector stores of \"Old\": ")));
+    QVERIFY(!bar->text().contains(QStringLiteral("sk-revoked-key")));
+    QPushButton *edit = buttonOf(bar, QStringLiteral("Edit Profile\u2026"));
+    QVERIFY(edit);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QCOMPARE(fixture.vm->selectedProfileId(), std::optional<QUuid>(old.id));
+    QVERIFY(view.profileEditor());
+    QCOMPARE(view.profileEditor()->profileName(), QStringLiteral("Old"));
+    view.profileEditor()->cancelButton()->click();
+
+    // Once that profile's stores list again, the bar goes.
+    QVERIFY(fixture.server.addAccount(QStringLiteral("sk-revoked-key")));
+    buttonOf(view.messageBars()->bar(QStringLiteral("listing")), QStringLiteral("Retry"))->click();
+    QTRY_VERIFY(!view.messageBars()->bar(QStringLiteral("listing")));
+}
+
 void WindowMessageBarsTest::twoFailures_leaveOneBar()
 {
     ServiceFixture fixture;
@@ -307,6 +371,7 @@ void WindowMessageBarsTest::twoFailures_leaveOneBar()
     fixture.select(profile);
     MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
     view.show();
+    waitForTheSidebarsStoreListing(*fixture.vm);
     QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
     fixture.vm->fetchProfileFiles(profile.id, false);
     QTRY_COMPARE(failed.size(), 1);
@@ -338,6 +403,7 @@ void WindowMessageBarsTest::connectionRefused_retryListsOnceReachable()
     fixture.select(profile);
     MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
     view.show();
+    waitForTheSidebarsStoreListing(*fixture.vm);
     QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
     fixture.vm->fetchProfileFiles(profile.id, false);
     QTRY_VERIFY(!failed.isEmpty());

@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "ProfileTestEnvironment.h"
+#include "platform/ReachabilityMonitor.h"
 #include "viewmodel/ProfileStore.h"
 #include "viewmodel/ViewModel.h"
 

@@ -148,7 +148,7 @@ void MainContent::showListingFailure(const ListingFailure &failure)
     const QString apiKey = profile != profiles.cend() ? profile->apiKey : QString();
 
     QString subject;
-    if (failure.kind == ListingFailure::Kind::ProfileFiles) {
+    if (failure.kind != ListingFailure::Kind::StoreFiles) {
         subject = profile != profiles.cend() ? profile->name : failure.profileId.toString(QUuid::WithoutBraces);
     } else {
         subject = failure.storeId;
@@ -176,7 +176,9 @@ void MainContent::showListingFailure(const ListingFailure &failure)
             reason = QStringLiteral("The service answered with status %1").arg(failure.httpStatus);
         if (reason.isEmpty())
             reason = failure.error.description;
-        text = QStringLiteral("Could not load the files of \"%1\": %2").arg(subject, sentence(reason));
+        const QString what = failure.kind == ListingFailure::Kind::Stores ? QStringLiteral("the vector stores")
+                                                                          : QStringLiteral("the files");
+        text = QStringLiteral("Could not load %1 of \"%2\": %3").arg(what, subject, sentence(reason));
     }
     text = withoutKeys(text, apiKey);
 
@@ -186,13 +188,24 @@ void MainContent::showListingFailure(const ListingFailure &failure)
     const QUuid profileId = failure.profileId;
     const QString storeId = failure.storeId;
     bar->addAction(QStringLiteral("Retry"), [this, kind, profileId, storeId] {
-        if (kind == ListingFailure::Kind::ProfileFiles)
+        switch (kind) {
+        case ListingFailure::Kind::ProfileFiles:
             m_viewModel.fetchProfileFiles(profileId, false);
-        else
+            break;
+        case ListingFailure::Kind::StoreFiles:
             m_viewModel.fetchVectorFiles(storeId, false);
+            break;
+        case ListingFailure::Kind::Stores:
+            m_viewModel.fetchVectorStores(profileId);
+            break;
+        }
     });
     if (failure.httpStatus == 401 || failure.httpStatus == 403) {
-        bar->addAction(QStringLiteral("Edit Profile\u2026"), [this] {
+        bar->addAction(QStringLiteral("Edit Profile\u2026"), [this, kind, profileId] {
+            // The stores of any profile are listed, not only the selected one's: edit the one that failed.
+            if (kind == ListingFailure::Kind::Stores && m_viewModel.hasProfile(profileId) &&
+                m_viewModel.selectedProfileId() != profileId)
+                m_viewModel.setSelectedProfileId(profileId);
             // As the sidebar's edit button does: the editor on the selected profile.
             m_sheet->setIsCreatingNewProfile(false);
             m_sheet->setShowingLoginSheet(true);

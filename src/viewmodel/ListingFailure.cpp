@@ -1,0 +1,23 @@
+#include "viewmodel/ListingFailure.h"
+
+#include "api/HttpClient.h"
+#include "model/ResponseFormats.h"
+
+ListingFailure ListingFailure::of(Kind kind, const QUuid &profileId, const QString &storeId, const ServiceError &error,
+                                  const QUrl &url, const HttpResponse *response)
+{
+    ListingFailure failure;
+    failure.kind = kind;
+    failure.profileId = profileId;
+    failure.storeId = storeId;
+    failure.error = error;
+    failure.url = url;
+    if (response) {
+        failure.connectionError = response->hasTransportError();
+        if (!failure.connectionError && response->statusCode) {
+            failure.httpStatus = *response->statusCode;
+            failure.serviceMessage = errorMessageFromBody(response->body).value_or(QString());
+        }
+    }
+    return failure;
+}
