@@ -8,6 +8,7 @@
 #include "ui/window/SidebarRow.h"
 #include "ui/window/SidebarSectionHeader.h"
 #include "util/Log.h"
+#include "util/ShownText.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QClipboard>
@@ -423,7 +424,7 @@ std::optional<VectorStore> ProfileSidebarView::shownStore(const QString &id) con
 
 QString ProfileSidebarView::storeDisplayName(const VectorStore &store)
 {
-    return store.name.isEmpty() ? store.id : store.name;
+    return shownText(store.name.isEmpty() ? store.id : store.name);
 }
 
 void ProfileSidebarView::chooseProfile(const QUuid &id)
