@@ -3,6 +3,7 @@
 #include "api/HttpClient.h"
 #include "api/StandardRequest.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -20,6 +21,8 @@ private Q_SLOTS:
     void finiteHugeHead_failsAsHeadersTooLarge();
     void drip_endsAtTheDeadlineAndIsRetriedOnlyAsATimeout();
     void announcedLength_overTheLimit_failsBeforeTheBodyComes();
+    void uploads_haveNoDeadlineButTheSizeLimit_data();
+    void uploads_haveNoDeadlineButTheSizeLimit();
 };
 
 namespace {
@@ -229,6 +232,65 @@ void HostileLimitsTest::announcedLength_overTheLimit_failsBeforeTheBodyComes()
     QVERIFY2(lines.first().startsWith(QStringLiteral("DEBUG: Answer too large (")) &&
                  lines.first().contains(QStringLiteral("bytes announced, at most 10): GET /v1/files")),
              qPrintable(lines.first()));
+}
+
+void HostileLimitsTest::uploads_haveNoDeadlineButTheSizeLimit_data()
+{
+    QTest::addColumn<bool>("streamed");
+    QTest::addColumn<qint64>("maxAnswerBytes");
+    QTest::addColumn<QString>("failure"); // empty: the answer comes whole
+
+    QTest::newRow("streamed upload outlasts the deadline") << true << HttpClient::defaultMaxAnswerBytes << QString();
+    QTest::newRow("body in memory stops at the deadline")
+        << false << HttpClient::defaultMaxAnswerBytes << QStringLiteral("no complete answer within 1 s");
+    QTest::newRow("streamed upload's answer over the size limit")
+        << true << qint64(10) << QStringLiteral("answer too large");
+}
+
+void HostileLimitsTest::uploads_haveNoDeadlineButTheSizeLimit()
+{
+    QFETCH(bool, streamed);
+    QFETCH(qint64, maxAnswerBytes);
+    QFETCH(QString, failure);
+    // The file object answered drips for several seconds, well past the one-second deadline.
+    HostileServer server(
+        {QStringLiteral("--mode"), QStringLiteral("drip"), QStringLiteral("--drip-interval-ms"), QStringLiteral("30")});
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    LogCapture log;
+    HttpClient client;
+    client.setMaxRetries(0);
+    client.setAnswerDeadlineMs(1000);
+    client.setMaxAnswerBytes(maxAnswerBytes);
+
+    const QByteArray body = "--b\r\nContent-Disposition: form-data; name=\"purpose\"\r\n\r\nassistants\r\n"
+                            "--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.txt\"\r\n"
+                            "Content-Type: text/plain\r\n\r\nhello\r\n--b--\r\n";
+    QNetworkRequest request = makeStandardRequest(QUrl(server.baseUrlText() + QStringLiteral("/v1/files")), key);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=b"));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    QObject context;
+    Outcome outcome;
+    const auto completion = [&outcome](const HttpResponse &response) {
+        ++outcome.calls;
+        outcome.response = response;
+    };
+    if (streamed) {
+        auto device = std::make_unique<QBuffer>();
+        device->setData(body);
+        client.send("POST", request, std::move(device), &context, completion);
+    } else {
+        client.send("POST", request, body, &context, completion);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(outcome.calls, 1, outcomeTimeoutMs);
+
+    if (failure.isEmpty()) {
+        QVERIFY2(outcome.response.isSuccess(), qPrintable(outcome.response.errorString));
+        QVERIFY(outcome.response.body.contains("\"filename\":\"a.txt\""));
+        QVERIFY(log.linesStartingWith(QStringLiteral("DEBUG: ")).isEmpty());
+    } else {
+        QCOMPARE(outcome.response.errorString, failure);
+        QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: ")).size(), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(HostileLimitsTest)
