@@ -41,9 +41,7 @@ HttpResponse responseOf(QNetworkReply *reply, QByteArray body)
     if (status.isValid())
         response.statusCode = status.toInt();
     response.headers = reply->rawHeaderPairs();
-    // An aborted reply (time-out) is closed and has nothing left to read.
-    if (reply->isOpen())
-        body += reply->readAll();
+    // Read as it came, by readArrived.
     response.body = std::move(body);
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError && !(response.statusCode && isStatusDerived(error))) {
@@ -340,9 +338,6 @@ void HttpClient::checkHead(const std::shared_ptr<Exchange> &exchange, const std:
                QStringLiteral("answer too large"));
         return;
     }
-    // Grown once, not by doubling past the limit.
-    if (known && announced > state->body.capacity())
-        state->body.reserve(announced);
 }
 
 void HttpClient::readArrived(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
@@ -380,6 +375,9 @@ void HttpClient::finishAttempt(const std::shared_ptr<Exchange> &exchange, const 
 {
     if (state->finished)
         return;
+    // The last bytes can come with the end of the answer and count as well.
+    if (state->limitReason.isEmpty() && reply->isOpen())
+        readArrived(exchange, state, reply);
     state->finished = true;
     --m_inFlight;
     --m_load[index];
