@@ -71,7 +71,7 @@ void get(HttpClient &client, const HostileServer &server, const QString &path, Q
 
 void HostileLimitsTest::endlessBody_isAbandonedAtTheSizeLimit()
 {
-    HostileServer server({QStringLiteral("--mode"), QStringLiteral("endless-body")});
+    HostileServer server(QStringLiteral("endless-body"));
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     LogCapture log;
     HttpClient client;
@@ -103,8 +103,7 @@ void HostileLimitsTest::endlessBody_isAbandonedAtTheSizeLimit()
 
 void HostileLimitsTest::hugeHeaders_endWithAFailure()
 {
-    HostileServer server(
-        {QStringLiteral("--mode"), QStringLiteral("huge-headers"), QStringLiteral("--count"), QStringLiteral("20000")});
+    HostileServer server(QStringLiteral("huge-headers"), {QStringLiteral("--count"), QStringLiteral("20000")});
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     LogCapture log;
     HttpClient client;
@@ -184,8 +183,7 @@ void HostileLimitsTest::finiteHugeHead_failsAsHeadersTooLarge()
 
 void HostileLimitsTest::drip_endsAtTheDeadlineAndIsRetriedOnlyAsATimeout()
 {
-    HostileServer server({QStringLiteral("--mode"), QStringLiteral("drip"), QStringLiteral("--drip-interval-ms"),
-                          QStringLiteral("100")});
+    HostileServer server(QStringLiteral("drip"), {QStringLiteral("--drip-interval-ms"), QStringLiteral("100")});
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     LogCapture log;
     HttpClient client;
@@ -212,7 +210,7 @@ void HostileLimitsTest::drip_endsAtTheDeadlineAndIsRetriedOnlyAsATimeout()
 void HostileLimitsTest::announcedLength_overTheLimit_failsBeforeTheBodyComes()
 {
     // Two seconds a byte: without reading the announced length, ten bytes would outlast the deadline.
-    HostileServer server({QStringLiteral("--mode"), QStringLiteral("drip")});
+    HostileServer server(QStringLiteral("drip"));
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     LogCapture log;
     HttpClient client;
@@ -253,8 +251,7 @@ void HostileLimitsTest::uploads_haveNoDeadlineButTheSizeLimit()
     QFETCH(qint64, maxAnswerBytes);
     QFETCH(QString, failure);
     // The file object answered drips for several seconds, well past the one-second deadline.
-    HostileServer server(
-        {QStringLiteral("--mode"), QStringLiteral("drip"), QStringLiteral("--drip-interval-ms"), QStringLiteral("30")});
+    HostileServer server(QStringLiteral("drip"), {QStringLiteral("--drip-interval-ms"), QStringLiteral("30")});
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     LogCapture log;
     HttpClient client;

@@ -41,8 +41,7 @@ std::unique_ptr<ViewModel> listAccountFiles(const ProfileTestEnvironment &env, c
 void HostileListingsTest::hugeListing_isListedAndTheLogStaysSmall()
 {
     constexpr qint64 listingBytes = 4 * 1024 * 1024;
-    HostileServer server({QStringLiteral("--mode"), QStringLiteral("huge-listing"), QStringLiteral("--bytes"),
-                          QString::number(listingBytes)});
+    HostileServer server(QStringLiteral("huge-listing"), {QStringLiteral("--bytes"), QString::number(listingBytes)});
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     ProfileTestEnvironment env;
     LogCapture log;
@@ -65,7 +64,7 @@ void HostileListingsTest::hugeListing_isListedAndTheLogStaysSmall()
 
 void HostileListingsTest::nameNotUtf8_keepsThePageWithReplacementCharacters()
 {
-    HostileServer server({QStringLiteral("--mode"), QStringLiteral("invalid-utf8-name")});
+    HostileServer server(QStringLiteral("invalid-utf8-name"));
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     ProfileTestEnvironment env;
     LogCapture log;

@@ -7,19 +7,19 @@
 
 #include <memory>
 
-// Runs the real quenfold-hostileserver in one mode for one test (modes in tools/hostileserver/README.md).
+// Runs quenfold-hostileserver in one mode for one test and reads its counters.
 //
-//     HostileServer server({"--mode", "endless-body"});
+//     HostileServer server(QStringLiteral("store-401"));
 //     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-//     ... point the code under test at server.baseUrlText() ...
+//     ... point a profile at server.baseUrlText() ...
+//     QCOMPARE(server.stats().value("requests").toInt(), 1);
 //
-// The server listens on loopback with a free port and ends with this object, or with the test's
-// process, since it stops when its standard input closes. stats() blocks for at most a few seconds
-// and runs no event loop.
+// The calls to the control routes are synchronous, on a blocking socket of their own, and never run an
+// event loop. The server ends when this object is destroyed, or when its standard input closes.
 class HostileServer final
 {
 public:
-    explicit HostileServer(const QStringList &arguments);
+    explicit HostileServer(const QString &mode, const QStringList &extraArguments = {});
     ~HostileServer();
     HostileServer(const HostileServer &) = delete;
     HostileServer &operator=(const HostileServer &) = delete;
@@ -27,10 +27,15 @@ public:
     bool isRunning() const;
     QString errorString() const;
     QString baseUrlText() const;
-    // GET /__control/stats; empty when the server does not answer.
-    QJsonObject stats() const;
+
+    // GET /__control/stats (tools/hostileserver/README.md); empty when the server did not answer.
+    QJsonObject stats();
+    // POST /__control/reset.
+    bool reset();
 
 private:
+    QByteArray control(const QByteArray &method, const QByteArray &path);
+
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
     QString m_error;
