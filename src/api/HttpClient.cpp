@@ -1,7 +1,7 @@
 #include "api/HttpClient.h"
 
-#include "util/Log.h"
 #include "api/RequestWindow.h"
+#include "util/Log.h"
 
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -34,22 +34,36 @@ bool isStatusDerived(QNetworkReply::NetworkError error)
     }
 }
 
-HttpResponse responseOf(QNetworkReply *reply)
+HttpResponse responseOf(QNetworkReply *reply, QByteArray body)
 {
     HttpResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         response.statusCode = status.toInt();
     response.headers = reply->rawHeaderPairs();
-    // An aborted reply (time-out) is closed and has nothing left to read.
-    if (reply->isOpen())
-        response.body = reply->readAll();
+    // Read as it came, by readArrived.
+    response.body = std::move(body);
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError && !(response.statusCode && isStatusDerived(error))) {
         response.networkError = error;
         response.errorString = reply->errorString();
     }
     return response;
+}
+
+// Answer headers as they came on the wire, near enough: each line's name, value, ": " and CRLF.
+qint64 headerBytes(const QNetworkReply *reply)
+{
+    qint64 bytes = 0;
+    for (const auto &[name, value] : reply->rawHeaderPairs())
+        bytes += name.size() + value.size() + 4;
+    return bytes;
+}
+
+// "120", "2", "1.5": seconds as the reason text names them.
+QString secondsText(int ms)
+{
+    return QString::number(ms / 1000.0, 'g', 6);
 }
 
 AttemptOutcome outcomeOf(const HttpResponse &response)
@@ -79,6 +93,9 @@ QString pathAsSent(const QUrl &url)
     return path;
 }
 
+// What the reply buffers between two reads of its body.
+constexpr qint64 readBufferBytes = 1024 * 1024;
+
 } // namespace
 
 // One request from its first attempt to its final answer.
@@ -98,6 +115,15 @@ struct HttpClient::Exchange
     bool lostAnAnswer = false;
     // The answer a retry waits to replace; it is the outcome if the retry is called off.
     HttpResponse pending;
+};
+
+// What one attempt has read so far, and the limit that ended it, if one did.
+struct HttpClient::Attempt
+{
+    QByteArray body;
+    QString limitReason;
+    bool deadlineHit = false;
+    bool finished = false;
 };
 
 QByteArray HttpResponse::header(const QByteArray &name) const
@@ -173,6 +199,36 @@ int HttpClient::maxRetries() const
     return m_retryPolicy.maxRetries();
 }
 
+void HttpClient::setMaxAnswerBytes(qint64 bytes)
+{
+    m_maxAnswerBytes = std::max<qint64>(1, bytes);
+}
+
+qint64 HttpClient::maxAnswerBytes() const
+{
+    return m_maxAnswerBytes;
+}
+
+void HttpClient::setMaxHeaderBytes(qint64 bytes)
+{
+    m_maxHeaderBytes = std::max<qint64>(1, bytes);
+}
+
+qint64 HttpClient::maxHeaderBytes() const
+{
+    return m_maxHeaderBytes;
+}
+
+void HttpClient::setAnswerDeadlineMs(int ms)
+{
+    m_answerDeadlineMs = std::max(1, ms);
+}
+
+int HttpClient::answerDeadlineMs() const
+{
+    return m_answerDeadlineMs;
+}
+
 int HttpClient::inFlight() const
 {
     return m_inFlight;
@@ -234,17 +290,106 @@ void HttpClient::sendNow(const std::shared_ptr<Exchange> &exchange)
 
     ++m_inFlight;
     ++m_load[index];
+    auto state = std::make_shared<Attempt>();
+    // Qt then reads from the socket only as fast as the body is taken from the reply, so what an
+    // answer costs is what readArrived keeps, never a backlog of queued data.
+    reply->setReadBufferSize(readBufferBytes);
     // Finished is always emitted from the event loop, never inside sendCustomRequest.
     connect(reply, &QNetworkReply::finished, this,
-            [this, exchange, reply, index] { finishAttempt(exchange, reply, index); });
+            [this, exchange, state, reply, index] { finishAttempt(exchange, state, reply, index); });
+    connect(reply, &QNetworkReply::metaDataChanged, this,
+            [this, exchange, state, reply] { checkHead(exchange, state, reply); });
+    connect(reply, &QNetworkReply::readyRead, this,
+            [this, exchange, state, reply] { readArrived(exchange, state, reply); });
+    if (!exchange->device) {
+        // A server that drips its answer keeps the idle time-out from ever firing.
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, this, [this, exchange, state, reply] {
+            state->deadlineHit = true;
+            giveUp(
+                exchange, state, reply,
+                QStringLiteral("No complete answer within ") + secondsText(m_answerDeadlineMs) + QStringLiteral(" s"),
+                QStringLiteral("no complete answer within ") + secondsText(m_answerDeadlineMs) + QStringLiteral(" s"));
+        });
+        deadline->start(m_answerDeadlineMs);
+    }
 }
 
-void HttpClient::finishAttempt(const std::shared_ptr<Exchange> &exchange, QNetworkReply *reply, size_t index)
+void HttpClient::checkHead(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
+                           QNetworkReply *reply)
 {
+    if (state->finished)
+        return;
+    const qint64 headBytes = headerBytes(reply);
+    if (headBytes > m_maxHeaderBytes) {
+        giveUp(exchange, state, reply,
+               QStringLiteral("Answer headers too large (") + QString::number(headBytes) +
+                   QStringLiteral(" bytes, at most ") + QString::number(m_maxHeaderBytes) + QLatin1Char(')'),
+               QStringLiteral("answer headers too large"));
+        return;
+    }
+    bool known = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && announced > m_maxAnswerBytes) {
+        giveUp(exchange, state, reply,
+               QStringLiteral("Answer too large (") + QString::number(announced) +
+                   QStringLiteral(" bytes announced, at most ") + QString::number(m_maxAnswerBytes) + QLatin1Char(')'),
+               QStringLiteral("answer too large"));
+        return;
+    }
+}
+
+void HttpClient::readArrived(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
+                             QNetworkReply *reply)
+{
+    if (state->finished)
+        return;
+    const QByteArray chunk = reply->readAll();
+    if (state->body.size() + chunk.size() > m_maxAnswerBytes) {
+        // The part read so far goes at once: one oversized answer is never held whole.
+        state->body = QByteArray();
+        giveUp(exchange, state, reply,
+               QStringLiteral("Answer too large (more than ") + QString::number(m_maxAnswerBytes) +
+                   QStringLiteral(" bytes)"),
+               QStringLiteral("answer too large"));
+        return;
+    }
+    state->body += chunk;
+}
+
+void HttpClient::giveUp(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
+                        QNetworkReply *reply, const QString &logText, const QString &reason)
+{
+    if (state->finished || !state->limitReason.isEmpty())
+        return;
+    state->limitReason = reason;
+    logLine(QStringLiteral("DEBUG: ") + logText + QStringLiteral(": ") + QString::fromLatin1(exchange->method) +
+            QLatin1Char(' ') + pathAsSent(exchange->request.url()));
+    // Emits finished at once; finishAttempt turns the abort into this limit's failure.
+    reply->abort();
+}
+
+void HttpClient::finishAttempt(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
+                               QNetworkReply *reply, size_t index)
+{
+    if (state->finished)
+        return;
+    // The last bytes can come with the end of the answer and count as well.
+    if (state->limitReason.isEmpty() && reply->isOpen())
+        readArrived(exchange, state, reply);
+    state->finished = true;
     --m_inFlight;
     --m_load[index];
     reply->deleteLater();
-    HttpResponse response = responseOf(reply);
+    HttpResponse response;
+    if (!state->limitReason.isEmpty()) {
+        // Whatever part of an answer came is not an answer.
+        response.networkError = state->deadlineHit ? QNetworkReply::TimeoutError : QNetworkReply::ProtocolFailure;
+        response.errorString = state->limitReason;
+    } else {
+        response = responseOf(reply, std::move(state->body));
+    }
     const AttemptOutcome outcome = outcomeOf(response);
     const bool rateLimited = !response.hasTransportError() && response.statusCode == 429;
     if (const std::shared_ptr<RequestWindow> &window = exchange->options.window) {
@@ -262,7 +407,9 @@ void HttpClient::finishAttempt(const std::shared_ptr<Exchange> &exchange, QNetwo
 
     const bool flowControl =
         rateLimited && exchange->options.rateLimitIsFlowControl && exchange->rateLimitWaits < maxRateLimitWaits;
-    const bool retry = flowControl || m_retryPolicy.shouldRetry(outcome, exchange->retries);
+    // A server that sent too much once would send it again; a deadline counts as a time-out.
+    const bool overLimit = !state->limitReason.isEmpty() && !state->deadlineHit;
+    const bool retry = !overLimit && (flowControl || m_retryPolicy.shouldRetry(outcome, exchange->retries));
     const bool allowed = !exchange->options.mayRetry || exchange->options.mayRetry();
     if (retry && allowed) {
         if (response.hasTransportError())

@@ -72,6 +72,10 @@ public:
     static constexpr int defaultTransferTimeoutMs = 60000;
     static constexpr int deletionTransferTimeoutMs = 30000;
     static constexpr int defaultPoolSize = 40;
+    // Bounds on what one answer may cost, whatever the server sends.
+    static constexpr qint64 defaultMaxAnswerBytes = 64 * 1024 * 1024;
+    static constexpr qint64 defaultMaxHeaderBytes = 64 * 1024;
+    static constexpr int defaultAnswerDeadlineMs = 120'000;
 
     explicit HttpClient(int poolSize = defaultPoolSize, QObject *parent = nullptr);
     ~HttpClient() override;
@@ -95,11 +99,30 @@ public:
     void setMaxRetries(int maxRetries);
     int maxRetries() const;
 
+    // An answer body (decompressed) longer than this is abandoned as it arrives: "answer too large".
+    void setMaxAnswerBytes(qint64 bytes);
+    qint64 maxAnswerBytes() const;
+    // Answer headers longer than this in total end the request: "answer headers too large".
+    void setMaxHeaderBytes(qint64 bytes);
+    qint64 maxHeaderBytes() const;
+    // Each attempt of a request whose body is in memory must be answered in full within this time,
+    // however slowly the bytes keep coming; streamed uploads have only the idle time-out.
+    void setAnswerDeadlineMs(int ms);
+    int answerDeadlineMs() const;
+
 private:
     struct Exchange;
+    struct Attempt;
     void attempt(const std::shared_ptr<Exchange> &exchange);
     void sendNow(const std::shared_ptr<Exchange> &exchange);
-    void finishAttempt(const std::shared_ptr<Exchange> &exchange, QNetworkReply *reply, size_t index);
+    void finishAttempt(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
+                       QNetworkReply *reply, size_t index);
+    void readArrived(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
+                     QNetworkReply *reply);
+    void checkHead(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
+                   QNetworkReply *reply);
+    void giveUp(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state, QNetworkReply *reply,
+                const QString &logText, const QString &reason);
     void deliver(const std::shared_ptr<Exchange> &exchange, HttpResponse response);
     size_t pickManager();
 
@@ -111,4 +134,7 @@ private:
     std::vector<int> m_load;
     int m_inFlight = 0;
     RetryPolicy m_retryPolicy;
+    qint64 m_maxAnswerBytes = defaultMaxAnswerBytes;
+    qint64 m_maxHeaderBytes = defaultMaxHeaderBytes;
+    int m_answerDeadlineMs = defaultAnswerDeadlineMs;
 };

@@ -9,11 +9,24 @@ QString defaultBaseUrl()
     return QStringLiteral("https://api.openai.com");
 }
 
+bool isBaseUrlTooLong(const QString &raw)
+{
+    return QStringView(raw).trimmed().size() > maxBaseUrlLength;
+}
+
 QString cleanBaseUrl(const QString &raw)
 {
     if (raw.isEmpty()) {
         logLine(QStringLiteral("DEBUG: Using default OpenAI URL"));
         return defaultBaseUrl();
+    }
+    if (isBaseUrlTooLong(raw)) {
+        // Not the default either: the key would go to a server the user did not choose. The
+        // space in the host keeps every URL composed from this invalid, so nothing is sent.
+        logLine(QStringLiteral("DEBUG: Base URL refused, %1 characters is more than %2")
+                    .arg(QStringView(raw).trimmed().size())
+                    .arg(maxBaseUrlLength));
+        return QStringLiteral("https://base URL too long");
     }
 
     QString formatted = raw.trimmed();

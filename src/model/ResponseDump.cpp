@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 // A header text as a quoted string literal, the way a dictionary prints its strings.
@@ -17,7 +19,7 @@ QString quoted(const QByteArray &bytes)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-std::optional<QString> utf8Text(const QByteArray &bytes)
+std::optional<QString> utf8Text(QByteArrayView bytes)
 {
     // Stateless and keeping a leading byte-order mark: the text is printed exactly as received.
     QStringDecoder decoder(QStringDecoder::Utf8,
@@ -26,6 +28,42 @@ std::optional<QString> utf8Text(const QByteArray &bytes)
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+// The start of the character that `pos` falls in, for a cut that splits no UTF-8 sequence.
+qsizetype characterStart(QByteArrayView bytes, qsizetype pos)
+{
+    for (int back = 0; back < 3 && pos > 0 && pos < bytes.size() && (quint8(bytes[pos]) & 0xC0) == 0x80; ++back)
+        --pos;
+    return pos;
+}
+
+// Whether the bytes are UTF-8, checked a piece at a time so a huge body is never decoded whole.
+bool isUtf8(QByteArrayView bytes)
+{
+    constexpr qsizetype piece = 1024 * 1024;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype end = characterStart(bytes, std::min(bytes.size(), start + piece));
+        const qsizetype stop = end > start ? end : std::min(bytes.size(), start + piece);
+        if (!utf8Text(bytes.sliced(start, stop - start)))
+            return false;
+        start = stop;
+    }
+    return true;
+}
+
+// The body as logged: whole when it is short, else its first maxLoggedBodyBytes and how much was
+// left out; none when it is not UTF-8.
+std::optional<QString> loggedText(const QByteArray &body)
+{
+    if (body.size() <= maxLoggedBodyBytes)
+        return utf8Text(body);
+    const qsizetype cut = characterStart(body, maxLoggedBodyBytes);
+    std::optional<QString> text = utf8Text(QByteArrayView(body).first(cut));
+    if (!text || !isUtf8(QByteArrayView(body).sliced(cut)))
+        return std::nullopt;
+    return *text + QStringLiteral("... (%1 more bytes)").arg(body.size() - cut);
 }
 
 } // namespace
@@ -48,7 +86,7 @@ QStringList responseDumpLines(const QString &listingName, const QByteArray &body
                               const HeaderList &headers)
 {
     QStringList lines;
-    if (const auto text = utf8Text(body)) {
+    if (const auto text = loggedText(body)) {
         const QString banner = QStringLiteral("DEBUG: ===================== %1 RESPONSE %2 =====================");
         lines.append(banner.arg(listingName, QStringLiteral("START")));
         lines.append(*text);

@@ -1,12 +1,14 @@
 #include "model/ResponseFormats.h"
 
 #include "util/JsonText.h"
+#include "util/Log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QStringList>
 
 #include <cmath>
 #include <functional>
@@ -19,12 +21,15 @@ ServiceError decodingError(DecodingErrorCode code, const QString &description)
 }
 
 // Reads the members of one JSON object. The first violation is recorded in the shared error slot;
-// later reads still return harmless defaults, and the caller discards the whole record.
+// later reads still return harmless defaults, and the caller discards the whole record. Inside the
+// entries of a listing an optional member of the wrong type reads as none and is noted instead, so
+// one odd entry does not cost the whole page.
 class ObjectReader final
 {
 public:
-    ObjectReader(const QJsonObject &object, const QString &path, std::optional<ServiceError> &error)
-        : m_object(object), m_path(path), m_error(error)
+    ObjectReader(const QJsonObject &object, const QString &path, std::optional<ServiceError> &error, QStringList &notes,
+                 bool lenient = false)
+        : m_object(object), m_path(path), m_error(error), m_notes(notes), m_lenient(lenient)
     {}
 
     QString path(const QString &key) const { return m_path.isEmpty() ? key : m_path + QLatin1Char('.') + key; }
@@ -53,7 +58,7 @@ public:
         if (!value)
             return std::nullopt;
         if (!value->isObject())
-            return mismatch(key, QStringLiteral("an object"), *value), std::nullopt;
+            return mismatch(key, QStringLiteral("an object"), *value, Presence::optional), std::nullopt;
         return value->toObject();
     }
 
@@ -76,16 +81,17 @@ public:
         if (value->isString())
             return value->toString();
         if (!value->isObject())
-            return mismatch(key, QStringLiteral("a string or an object"), *value), std::nullopt;
+            return mismatch(key, QStringLiteral("a string or an object"), *value, Presence::optional), std::nullopt;
         ObjectReader inner = child(value->toObject(), path(key));
         return inner.requiredString(QStringLiteral("message"));
     }
 
     // A reader of an object nested at `path`, sharing this reader's error slot.
-    ObjectReader child(const QJsonObject &object, const QString &path) const
+    ObjectReader child(const QJsonObject &object, const QString &path, bool lenient) const
     {
-        return ObjectReader(object, path, m_error);
+        return ObjectReader(object, path, m_error, m_notes, lenient);
     }
+    ObjectReader child(const QJsonObject &object, const QString &path) const { return child(object, path, m_lenient); }
 
     // Every element of the array member `key`, each an object read by `read`.
     template <typename T> QList<T> objects(const QString &key, const std::function<T(ObjectReader &)> &read)
@@ -103,7 +109,7 @@ public:
                                       .arg(elementPath, describeJsonType(element)));
                 break;
             }
-            ObjectReader reader = child(element.toObject(), elementPath);
+            ObjectReader reader = child(element.toObject(), elementPath, true);
             result.append(read(reader));
         }
         return result;
@@ -139,7 +145,7 @@ private:
         if (!value)
             return presence == Presence::nullAllowed && !failed() ? std::optional<QString>(QString()) : std::nullopt;
         if (!value->isString())
-            return mismatch(key, QStringLiteral("a string"), *value), std::nullopt;
+            return mismatch(key, QStringLiteral("a string"), *value, presence), std::nullopt;
         return value->toString();
     }
 
@@ -149,7 +155,7 @@ private:
         if (!value)
             return std::nullopt;
         if (!value->isDouble())
-            return mismatch(key, QStringLiteral("an integer"), *value), std::nullopt;
+            return mismatch(key, QStringLiteral("an integer"), *value, presence), std::nullopt;
         // Qt keeps whole numbers that fit in 64 bits as exact integers; two different defaults
         // tell such a number from one that is not whole or does not fit.
         const qint64 a = value->toInteger(0);
@@ -160,14 +166,27 @@ private:
         const QString reason = std::isfinite(d) && std::trunc(d) == d
                                    ? QStringLiteral("found a number outside the 64-bit range")
                                    : QStringLiteral("found a number with a fraction");
+        if (tolerated(presence, key, QStringLiteral("expected an integer, ") + reason))
+            return std::nullopt;
         fail(DecodingErrorCode::typeMismatch, key, QStringLiteral("expected an integer, ") + reason);
         return std::nullopt;
     }
 
-    void mismatch(const QString &key, const QString &expected, const QJsonValue &found)
+    void mismatch(const QString &key, const QString &expected, const QJsonValue &found,
+                  Presence presence = Presence::required)
     {
-        fail(DecodingErrorCode::typeMismatch, key,
-             QStringLiteral("expected %1, found %2").arg(expected, describeJsonType(found)));
+        const QString reason = QStringLiteral("expected %1, found %2").arg(expected, describeJsonType(found));
+        if (!tolerated(presence, key, reason))
+            fail(DecodingErrorCode::typeMismatch, key, reason);
+    }
+
+    // An optional member of a listing entry that is not what it should be is left out and noted.
+    bool tolerated(Presence presence, const QString &key, const QString &reason)
+    {
+        if (presence != Presence::optional || !m_lenient)
+            return false;
+        m_notes.append(QStringLiteral("Key '%1': %2, left out").arg(path(key), reason));
+        return true;
     }
 
     void fail(DecodingErrorCode code, const QString &key, const QString &reason)
@@ -179,13 +198,36 @@ private:
     QJsonObject m_object;
     QString m_path;
     std::optional<ServiceError> &m_error;
+    QStringList &m_notes;
+    bool m_lenient = false;
 };
+
+// One line for everything a body needed to be read, with the first few problems named.
+void logRepairs(const QStringList &notes)
+{
+    constexpr qsizetype named = 3;
+    QString line = QStringLiteral("DEBUG: Answer read in part, %1 %2 repaired: ")
+                       .arg(notes.size())
+                       .arg(notes.size() == 1 ? QStringLiteral("problem") : QStringLiteral("problems"));
+    line += notes.mid(0, named).join(QStringLiteral("; "));
+    if (notes.size() > named)
+        line += QStringLiteral("; and %1 more").arg(notes.size() - named);
+    logLine(line);
+}
 
 // Parses the body and hands its top-level object to `read`; the body must be a JSON object.
 template <typename T> DecodeResult<T> decodeBody(const QByteArray &body, const std::function<T(ObjectReader &)> &read)
 {
+    QStringList notes;
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error == QJsonParseError::IllegalUTF8String) {
+        // Bytes that are not UTF-8 (a name stored by a careless client) become replacement
+        // characters; only the JSON around them decides whether the body is readable.
+        document = QJsonDocument::fromJson(QString::fromUtf8(body).toUtf8(), &parseError);
+        if (parseError.error == QJsonParseError::NoError)
+            notes.append(QStringLiteral("text that is not UTF-8, shown with replacement characters"));
+    }
     if (parseError.error != QJsonParseError::NoError) {
         return decodingError(DecodingErrorCode::dataCorrupted,
                              QStringLiteral("The body is not valid JSON: %1 at offset %2")
@@ -198,10 +240,12 @@ template <typename T> DecodeResult<T> decodeBody(const QByteArray &body, const s
                              QStringLiteral("The body: expected an object, found %1").arg(describeJsonType(top)));
     }
     std::optional<ServiceError> error;
-    ObjectReader reader(document.object(), QString(), error);
+    ObjectReader reader(document.object(), QString(), error, notes);
     T value = read(reader);
     if (error)
         return *error;
+    if (!notes.isEmpty())
+        logRepairs(notes);
     return value;
 }
 

@@ -606,6 +606,12 @@ void BrowserTable::rows_showFormattedCells()
     QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("assistants"));
     QCOMPARE(model->data(model->index(0, 3)).toString(), QStringLiteral("2.5 MB"));
     QVERIFY(!model->data(model->index(0, 1), FileTableModel::SpinnerRole).toBool());
+
+    // A name of a megabyte is shown cut but sorted by in full.
+    const QString longName = QString(1024 * 1024, QLatin1Char('z'));
+    setProfileFiles({profileFile("f2", longName, "assistants", 1, 1)});
+    QCOMPARE(model->data(model->index(0, 0)).toString(), QString(1024, QLatin1Char('z')) + QChar(0x2026));
+    QCOMPARE(model->data(model->index(0, 0), FileTableModel::SortRole).toString(), longName);
 }
 
 void BrowserTable::accessibility_exposesRowsAndHeaders()

@@ -93,6 +93,9 @@ void WindowProfileEditorTest::isValidUrl_judgesWithHttpsInFront_data()
     QTest::newRow("padded") << QStringLiteral("  example.com\n") << true;
     QTest::newRow("scheme only") << QStringLiteral("https://") << false;
     QTest::newRow("space inside host") << QStringLiteral("exa mple.com") << false;
+    const QString host = QStringLiteral("https://example.com/");
+    QTest::newRow("2048 characters") << host + QString(2048 - host.size(), QLatin1Char('a')) << true;
+    QTest::newRow("2049 characters") << host + QString(2049 - host.size(), QLatin1Char('a')) << false;
 }
 
 void WindowProfileEditorTest::isValidUrl_judgesWithHttpsInFront()
@@ -117,6 +120,10 @@ void WindowProfileEditorTest::primaryButton_validatesBeforeSaving_data()
     QTest::newRow("spaces as URL")
         << QStringLiteral("Work") << QStringLiteral("sk-1") << QStringLiteral("   ")
         << QStringLiteral("Please enter a valid URL or leave empty to use the default OpenAI endpoint.");
+    QTest::newRow("URL too long") << QStringLiteral("Work") << QStringLiteral("sk-1")
+                                  << QStringLiteral("api.example.com/") + QString(2040, QLatin1Char('a'))
+                                  << QStringLiteral("The base URL is longer than 2048 characters. Please enter a "
+                                                    "shorter URL or leave empty to use the default OpenAI endpoint.");
     QTest::newRow("valid") << QStringLiteral("Work") << QStringLiteral("sk-1") << QStringLiteral("api.example.com")
                            << QString();
 }

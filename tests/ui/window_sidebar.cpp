@@ -74,6 +74,7 @@ class WindowSidebarTest final : public QObject
 
 private Q_SLOTS:
     void initTestCase() { QAccessible::setActive(true); }
+    void storeDisplayName_isCutAfter1024Characters();
 
     void profileMenu_listsProfilesThenActions_data();
     void profileMenu_listsProfilesThenActions();
@@ -617,6 +618,16 @@ void WindowSidebarTest::manyStores_rowsStopAtTheLimitAndSaySo()
     fixture.vm->setVectorStores(stores.mid(0, 3));
     QCOMPARE(sidebar.storeRows().size(), 3);
     QVERIFY(!sidebar.moreStoresLabel()->isVisible());
+}
+
+void WindowSidebarTest::storeDisplayName_isCutAfter1024Characters()
+{
+    VectorStore store;
+    store.id = QStringLiteral("vs_long");
+    store.name = QString(3000, QLatin1Char('s'));
+    QCOMPARE(ProfileSidebarView::storeDisplayName(store), QString(1024, QLatin1Char('s')) + QChar(0x2026));
+    store.name.clear();
+    QCOMPARE(ProfileSidebarView::storeDisplayName(store), QStringLiteral("vs_long"));
 }
 
 QTEST_MAIN(WindowSidebarTest)

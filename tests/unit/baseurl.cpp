@@ -1,6 +1,7 @@
 #include "model/BaseUrl.h"
 
 #include "LogCapture.h"
+#include "util/UrlEncoding.h"
 
 #include <QTest>
 
@@ -12,6 +13,8 @@ private Q_SLOTS:
     void cleanBaseUrl_printsEachStepAndKeepsSchemeHostPort_data();
     void cleanBaseUrl_printsEachStepAndKeepsSchemeHostPort();
     void defaultBaseUrl_isHttpsHostOnly();
+    void longBaseUrl_isRefusedSoNoRequestUrlCanBeBuilt_data();
+    void longBaseUrl_isRefusedSoNoRequestUrlCanBeBuilt();
 };
 
 void BaseUrlTest::cleanBaseUrl_printsEachStepAndKeepsSchemeHostPort_data()
@@ -80,8 +83,9 @@ void BaseUrlTest::cleanBaseUrl_printsEachStepAndKeepsSchemeHostPort_data()
                QStringLiteral("DEBUG: Final cleaned URL: 'https://api.example.com'"),
            };
 
-    const QString manySlashes = QStringLiteral("https://api.example.com") + QString(5000, QLatin1Char('/'));
-    QTest::newRow("five thousand trailing slashes, one line")
+    // As many as the length limit lets through.
+    const QString manySlashes = QStringLiteral("https://api.example.com") + QString(2000, QLatin1Char('/'));
+    QTest::newRow("two thousand trailing slashes, one line")
         << manySlashes << QStringLiteral("https://api.example.com")
         << QStringList{
                QStringLiteral("DEBUG: Original URL: '%1', after trimming: '%1'").arg(manySlashes),
@@ -199,6 +203,47 @@ void BaseUrlTest::defaultBaseUrl_isHttpsHostOnly()
     // Cleaning the default changes nothing, so it can be stored and cleaned again.
     LogCapture log;
     QCOMPARE(cleanBaseUrl(defaultBaseUrl()), defaultBaseUrl());
+}
+
+void BaseUrlTest::longBaseUrl_isRefusedSoNoRequestUrlCanBeBuilt_data()
+{
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<bool>("refused");
+
+    const QString prefix = QStringLiteral("https://example.com/");
+    const auto padded = [&prefix](qsizetype length) {
+        return prefix + QString(length - prefix.size(), QLatin1Char('a'));
+    };
+    QTest::newRow("2048 characters") << padded(2048) << false;
+    QTest::newRow("2049 characters") << padded(2049) << true;
+    QTest::newRow("2048 characters and white space around")
+        << QStringLiteral("  ") + padded(2048) + QStringLiteral("\n") << false;
+    QTest::newRow("a host of a megabyte") << QStringLiteral("https://") + QString(1 << 20, QLatin1Char('h')) << true;
+    QTest::newRow("without a scheme") << QString(3000, QLatin1Char('x')) << true;
+}
+
+void BaseUrlTest::longBaseUrl_isRefusedSoNoRequestUrlCanBeBuilt()
+{
+    QFETCH(QString, raw);
+    QFETCH(bool, refused);
+
+    LogCapture log;
+    QCOMPARE(isBaseUrlTooLong(raw), refused);
+    const QString cleaned = cleanBaseUrl(raw);
+    QCOMPARE(cleanBaseUrl(cleaned), cleaned);
+    const std::optional<QUrl> request = urlFromComposedText(cleaned + QStringLiteral("/v1/files"));
+    QCOMPARE(!request, refused);
+    if (!refused) {
+        QCOMPARE(request->host(), QStringLiteral("example.com"));
+        return;
+    }
+    QVERIFY(cleaned.size() < 100);
+    const QStringList lines = log.linesStartingWith(QStringLiteral("DEBUG: Base URL refused, "));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first(), QStringLiteral("DEBUG: Base URL refused, %1 characters is more than 2048")
+                                .arg(QStringView(raw).trimmed().size()));
+    // The refused text itself goes nowhere when cleaned again.
+    QVERIFY(!urlFromComposedText(cleanBaseUrl(cleaned) + QStringLiteral("/v1/files")));
 }
 
 QTEST_GUILESS_MAIN(BaseUrlTest)

@@ -57,6 +57,27 @@ void ResponseDumpTest::responseDumpLines_dependOnBodyAndStatus_data()
         << QStringList{QStringLiteral("DEBUG: HTTP status code: 200"), noHeaders};
     QTest::newRow("truncated sequence not printed")
         << QByteArray("ok \xe2\x98") << std::optional<int>() << QStringList{};
+
+    // Long bodies: cut after 64 KiB at a character boundary, printed only when all of them is UTF-8.
+    const qsizetype limit = 64 * 1024;
+    const QByteArray filler(limit, 'a');
+    const auto cut = [&](const QByteArray &kept, qsizetype more) {
+        return QStringList{start, QString::fromUtf8(kept) + QStringLiteral("... (%1 more bytes)").arg(more), end};
+    };
+    QTest::newRow("64 KiB whole") << filler << std::optional<int>()
+                                  << QStringList{start, QString::fromLatin1(filler), end};
+    QTest::newRow("one byte more is cut") << filler + "b" << std::optional<int>() << cut(filler, 1);
+    QTest::newRow("no character split at the cut") << filler.first(limit - 1) + "\xc3\xa9" + QByteArray(10, 'b')
+                                                   << std::optional<int>() << cut(filler.first(limit - 1), 12);
+    QTest::newRow("bad byte far past the cut")
+        << filler + QByteArray(200000, 'b') + "\xff" << std::optional<int>(200)
+        << QStringList{QStringLiteral("DEBUG: HTTP status code: 200"), noHeaders};
+    QTest::newRow("truncated sequence at the end of megabytes")
+        << filler + QByteArray(3 * 1024 * 1024, 'b') + "\xe2\x98" << std::optional<int>() << QStringList{};
+    // The rest is checked a megabyte at a time; a character across two of those pieces is still text.
+    const QByteArray straddling = filler + QByteArray(1024 * 1024 - 1, 'b') + "\xe2\x82\xac" + "z";
+    QTest::newRow("character across a checked piece")
+        << straddling << std::optional<int>() << cut(filler, straddling.size() - limit);
 }
 
 void ResponseDumpTest::responseDumpLines_dependOnBodyAndStatus()

@@ -1,5 +1,7 @@
 #include "model/ResponseFormats.h"
 
+#include "LogCapture.h"
+
 #include <QTest>
 
 #include <limits>
@@ -63,6 +65,10 @@ private Q_SLOTS:
     void decode_rejectsWholeBodyNamingKeyAndReason_data();
     void decode_rejectsWholeBodyNamingKeyAndReason();
     void decode_reportsFirstViolationOnly();
+    void fileListing_oddOptionalMember_isLeftOutAndTheEntryKept_data();
+    void fileListing_oddOptionalMember_isLeftOutAndTheEntryKept();
+    void storeListing_oddFileCounts_isLeftOutAndTheStoreKept();
+    void profileListing_nameNotUtf8_isShownWithReplacementCharacters();
     void errorMessageFromBody_readsOnlyErrorObjectMessage_data();
     void errorMessageFromBody_readsOnlyErrorObjectMessage();
 };
@@ -357,6 +363,98 @@ void ResponseFormatsTest::integers_fitIn64BitsExactly()
     QCOMPARE(result->data.at(0).bytes, expected);
 }
 
+void ResponseFormatsTest::fileListing_oddOptionalMember_isLeftOutAndTheEntryKept_data()
+{
+    QTest::addColumn<QByteArray>("members");
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("last_error a number")
+        << QByteArray(R"("status":"failed","last_error":5,"usage_bytes":3)")
+        << QStringLiteral("Key 'data[0].last_error': expected a string or an object, found a number, left out");
+    QTest::newRow("status a bool") << QByteArray(R"("status":true,"last_error":"boom","usage_bytes":3)")
+                                   << QStringLiteral("Key 'data[0].status': expected a string, found a bool, left out");
+    QTest::newRow("usage_bytes with fraction")
+        << QByteArray(R"("status":"failed","last_error":"boom","usage_bytes":1.5)")
+        << QStringLiteral("Key 'data[0].usage_bytes': expected an integer, found a number with a fraction, left out");
+    QTest::newRow("usage_bytes as text")
+        << QByteArray(R"("status":"failed","last_error":"boom","usage_bytes":"3")")
+        << QStringLiteral("Key 'data[0].usage_bytes': expected an integer, found a string, left out");
+}
+
+void ResponseFormatsTest::fileListing_oddOptionalMember_isLeftOutAndTheEntryKept()
+{
+    QFETCH(QByteArray, members);
+    QFETCH(QString, note);
+    LogCapture log;
+    // The odd entry first, then an ordinary one that must come through untouched.
+    QByteArray body = fileListing(members);
+    body.replace(R"(}],"has_more")",
+                 R"(},{"id":"file-2","object":"vector_store.file","created_at":2,"vector_store_id":"vs_1",)"
+                 R"("status":"completed","usage_bytes":9}],"has_more")");
+
+    const auto result = decodeVectorFilesResponse(body);
+    QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().description));
+    QCOMPARE(result->data.size(), 2);
+    const FileData &odd = result->data.at(0);
+    QCOMPARE(odd.id, QStringLiteral("file-1"));
+    // Only the odd member is lost.
+    const QString oddKey = note.section(QLatin1Char('\''), 1, 1).section(QLatin1Char('.'), 1);
+    QCOMPARE(odd.status.has_value(), oddKey != QLatin1String("status"));
+    QCOMPARE(odd.lastError.has_value(), oddKey != QLatin1String("last_error"));
+    QCOMPARE(odd.usageBytes.has_value(), oddKey != QLatin1String("usage_bytes"));
+    QCOMPARE(result->data.at(1).usageBytes, std::optional<qint64>(9));
+    QCOMPARE(result->data.at(1).status, std::optional<QString>(QStringLiteral("completed")));
+    QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: ")),
+             QStringList{QStringLiteral("DEBUG: Answer read in part, 1 problem repaired: ") + note});
+}
+
+void ResponseFormatsTest::storeListing_oddFileCounts_isLeftOutAndTheStoreKept()
+{
+    LogCapture log;
+    const QByteArray odd = R"({"id":"vs_1","object":"vector_store","created_at":1,"name":"n","usage_bytes":0,)"
+                           R"("status":7,"file_counts":[]})";
+    const QByteArray plain = R"({"id":"vs_2","object":"vector_store","created_at":1,"name":"m","usage_bytes":0,)"
+                             R"("status":"completed"})";
+    const auto result = decodeVectorStoresResponse(R"({"object":"list","has_more":false,"data":[)" + odd + "," + plain +
+                                                   "," + odd + "]}");
+    QVERIFY(result.ok());
+    QCOMPARE(result->data.size(), 3);
+    QVERIFY(!result->data.at(0).fileCounts);
+    QVERIFY(!result->data.at(0).status);
+    QCOMPARE(result->data.at(1).status, std::optional<QString>(QStringLiteral("completed")));
+    // One line for the page, however many entries were odd.
+    const QStringList lines = log.linesStartingWith(QStringLiteral("DEBUG: "));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(
+                 QStringLiteral("DEBUG: Answer read in part, 4 problems repaired: Key 'data[0].status': expected a "
+                                "string, found a number, left out; Key 'data[0].file_counts': expected an object, "
+                                "found an array, left out; Key 'data[2].status'")),
+             qPrintable(lines.first()));
+    QVERIFY(lines.first().endsWith(QStringLiteral("; and 1 more")));
+}
+
+void ResponseFormatsTest::profileListing_nameNotUtf8_isShownWithReplacementCharacters()
+{
+    LogCapture log;
+    const QByteArray body = "{\"object\":\"list\",\"has_more\":false,\"data\":["
+                            "{\"id\":\"f1\",\"object\":\"file\",\"filename\":\"a\xC3"
+                            "(b\xFF.txt\",\"purpose\":\"p\","
+                            "\"bytes\":1,\"created_at\":0},"
+                            "{\"id\":\"f2\",\"object\":\"file\",\"filename\":\"r\xC3\xA9sum\xC3\xA9.txt\","
+                            "\"purpose\":\"p\",\"bytes\":2,\"created_at\":0}]}";
+    const auto result = decodeProfileFilesResponse(body);
+    QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().description));
+    QCOMPARE(result->data.size(), 2);
+    QCOMPARE(result->data.at(0).filename, QStringLiteral("a\uFFFD(b\uFFFD.txt"));
+    QCOMPARE(result->data.at(1).filename, QStringLiteral("r\u00E9sum\u00E9.txt"));
+    QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: ")),
+             QStringList{QStringLiteral("DEBUG: Answer read in part, 1 problem repaired: text that is not UTF-8, "
+                                        "shown with replacement characters")});
+
+    // Bad bytes do not make a broken page readable.
+    QVERIFY(!decodeProfileFilesResponse("{\"object\":\"list\",\"data\":[{\"id\":\"\xFF\"}]}").ok());
+}
+
 void ResponseFormatsTest::decode_rejectsWholeBodyNamingKeyAndReason_data()
 {
     QTest::addColumn<Kind>("kind");
@@ -418,15 +516,9 @@ void ResponseFormatsTest::decode_rejectsWholeBodyNamingKeyAndReason_data()
         << QByteArray(storeList + store +
                       R"(,"file_counts":{"in_progress":0,"completed":1,"failed":0,"cancelled":0}}]})")
         << missing << QStringLiteral("Key 'data[0].file_counts.total': required key is missing");
-    QTest::newRow("store file_counts a list")
-        << Kind::vectorStores << QByteArray(storeList + store + R"(,"file_counts":[]}]})") << type
-        << QStringLiteral("Key 'data[0].file_counts': expected an object, found an array");
     QTest::newRow("store first_id a number")
         << Kind::vectorStores << QByteArray(R"({"object":"list","data":[],"first_id":1,"has_more":false})") << type
         << QStringLiteral("Key 'first_id': expected a string, found a number");
-    QTest::newRow("file last_error a number")
-        << Kind::vectorFiles << fileListing(R"("last_error":5)") << type
-        << QStringLiteral("Key 'data[0].last_error': expected a string or an object, found a number");
     QTest::newRow("file last_error object without message")
         << Kind::vectorFiles << fileListing(R"("last_error":{"code":"server_error"})") << missing
         << QStringLiteral("Key 'data[0].last_error.message': required key is missing");
@@ -437,11 +529,6 @@ void ResponseFormatsTest::decode_rejectsWholeBodyNamingKeyAndReason_data()
         << Kind::vectorFiles
         << QByteArray(R"({"object":"list","has_more":true,"data":[{"id":"f","object":"o","created_at":1}]})") << missing
         << QStringLiteral("Key 'data[0].vector_store_id': required key is missing");
-    QTest::newRow("file status a bool") << Kind::vectorFiles << fileListing(R"("status":true)") << type
-                                        << QStringLiteral("Key 'data[0].status': expected a string, found a bool");
-    QTest::newRow("file usage_bytes with fraction")
-        << Kind::vectorFiles << fileListing(R"("usage_bytes":1.5)") << type
-        << QStringLiteral("Key 'data[0].usage_bytes': expected an integer, found a number with a fraction");
     QTest::newRow("file first_id a number")
         << Kind::vectorFiles << QByteArray(R"({"object":"list","data":[],"first_id":7,"has_more":false})") << type
         << QStringLiteral("Key 'first_id': expected a string, found a number");

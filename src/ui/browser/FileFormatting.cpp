@@ -1,6 +1,7 @@
 #include "ui/browser/FileFormatting.h"
 
 #include "ui/common/WindowStyle.h"
+#include "util/ShownText.h"
 
 #include <QLocale>
 
@@ -58,7 +59,7 @@ bool FileFormatting::showsSpinner(const QString &status)
 
 QString FileFormatting::displayName(const QString &name)
 {
-    return name.isEmpty() ? QStringLiteral("Unnamed File") : name;
+    return name.isEmpty() ? QStringLiteral("Unnamed File") : shownText(name);
 }
 
 QColor FileFormatting::green()

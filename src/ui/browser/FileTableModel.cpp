@@ -2,6 +2,7 @@
 
 #include "ui/browser/FileFormatting.h"
 #include "ui/browser/FileSorter.h"
+#include "util/ShownText.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -160,7 +161,7 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
-        return field == SortField::name ? QVariant(row.id) : QVariant();
+        return field == SortField::name ? QVariant(shownText(row.id)) : QVariant();
     case Qt::TextAlignmentRole:
         return field == SortField::size ? int(Qt::AlignRight | Qt::AlignVCenter)
                                         : int(Qt::AlignLeft | Qt::AlignVCenter);

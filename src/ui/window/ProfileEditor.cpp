@@ -284,6 +284,8 @@ bool ProfileEditor::isValidUrl(const QString &text)
 {
     if (text.isEmpty())
         return true;
+    if (isBaseUrlTooLong(text))
+        return false;
     const QString trimmedText = trimmed(text);
     const QString lower = trimmedText.toLower();
     const QString candidate =
@@ -301,6 +303,10 @@ bool ProfileEditor::validateInputs()
         message = QStringLiteral("Please enter a profile name.");
     else if (m_viewModel.apiKey().isEmpty())
         message = QStringLiteral("Please enter your OpenAI API Key.");
+    else if (isBaseUrlTooLong(m_baseUrl->text()))
+        message = QStringLiteral("The base URL is longer than %1 characters. Please enter a shorter URL or leave empty "
+                                 "to use the default OpenAI endpoint.")
+                      .arg(maxBaseUrlLength);
     else if (!isValidUrl(m_baseUrl->text()) && !m_baseUrl->text().isEmpty())
         message = QStringLiteral("Please enter a valid URL or leave empty to use the default OpenAI endpoint.");
     if (message.isEmpty())

@@ -9,6 +9,7 @@
 #include "ui/window/SidebarRow.h"
 #include "ui/window/SidebarSectionHeader.h"
 #include "util/Log.h"
+#include "util/ShownText.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QApplication>
@@ -479,7 +480,7 @@ std::optional<VectorStore> ProfileSidebarView::shownStore(const QString &id) con
 
 QString ProfileSidebarView::storeDisplayName(const VectorStore &store)
 {
-    return store.name.isEmpty() ? store.id : store.name;
+    return shownText(store.name.isEmpty() ? store.id : store.name);
 }
 
 void ProfileSidebarView::chooseProfile(const QUuid &id)
