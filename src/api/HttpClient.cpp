@@ -237,6 +237,12 @@ void HttpClient::sendNow(const std::shared_ptr<Exchange> &exchange)
     // Finished is always emitted from the event loop, never inside sendCustomRequest.
     connect(reply, &QNetworkReply::finished, this,
             [this, exchange, reply, index] { finishAttempt(exchange, reply, index); });
+    if (exchange->options.uploadProgress) {
+        connect(reply, &QNetworkReply::uploadProgress, this, [exchange, reply](qint64 sent, qint64 total) {
+            if (!exchange->options.uploadProgress(sent, total))
+                reply->abort();
+        });
+    }
 }
 
 void HttpClient::finishAttempt(const std::shared_ptr<Exchange> &exchange, QNetworkReply *reply, size_t index)

@@ -6,6 +6,7 @@
 #include "ui/common/icons/Icons.h"
 #include "ui/window/WindowTitleManager.h"
 #include "util/Branding.h"
+#include "viewmodel/UploadCacheDirectory.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QAction>
@@ -27,6 +28,8 @@ void Application::start()
 {
     if (m_mainWindow)
         return;
+    // Upload copies a killed earlier run left behind; another running instance keeps its own.
+    UploadCacheDirectory::removeStale();
     m_mainWindow = std::make_unique<MainWindow>(*m_viewModel, WindowTitleManager::instance());
     m_mainWindow->setWindowIcon(Icons::icon(Icons::Name::AppIcon));
     WindowTitleManager::instance().setWindow(m_mainWindow.get());

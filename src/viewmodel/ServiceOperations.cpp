@@ -111,31 +111,35 @@ std::unique_ptr<UploadBodyDevice> ServiceOperations::openUploadBody(const QStrin
 }
 
 void ServiceOperations::sendUpload(std::unique_ptr<UploadBodyDevice> body, const QString &boundary, const QUrl &url,
-                                   const QString &apiKey, const QString &statusLine, StepResult result)
+                                   const QString &apiKey, const QString &statusLine, const UploadOptions &options,
+                                   StepResult result)
 {
     QNetworkRequest request = makeStandardRequest(url, apiKey);
     request.setRawHeader("Content-Type", multipartContentType(boundary));
     request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
     // The device goes to the reply; this pointer is only read while the reply is still alive.
     const UploadBodyDevice *device = body.get();
-    m_httpClient->send(
-        "POST", request, std::move(body), &m_viewModel, [device, statusLine, result](const HttpResponse &response) {
-            if (!device->fileError().isEmpty()) {
-                result(readError(device->fileError()), QString());
-                return;
-            }
-            if (const auto error =
-                    answerError(response, statusLine, QStringLiteral("Upload failed with status code: "))) {
-                result(error, QString());
-                return;
-            }
-            const DecodeResult<FileUploadResponse> uploaded = decodeFileUploadResponse(response.body);
-            if (!uploaded) {
-                result(uploaded.error(), QString());
-                return;
-            }
-            result(std::nullopt, uploaded->id);
-        });
+    HttpClient::SendOptions sendOptions;
+    sendOptions.mayRetry = options.mayRetry;
+    sendOptions.uploadProgress = options.progress;
+    m_httpClient->send("POST", request, std::move(body), &m_viewModel, sendOptions,
+                       [device, statusLine, result](const HttpResponse &response) {
+                           if (!device->fileError().isEmpty()) {
+                               result(readError(device->fileError()), QString());
+                               return;
+                           }
+                           if (const auto error = answerError(response, statusLine,
+                                                              QStringLiteral("Upload failed with status code: "))) {
+                               result(error, QString());
+                               return;
+                           }
+                           const DecodeResult<FileUploadResponse> uploaded = decodeFileUploadResponse(response.body);
+                           if (!uploaded) {
+                               result(uploaded.error(), QString());
+                               return;
+                           }
+                           result(std::nullopt, uploaded->id);
+                       });
 }
 
 void ServiceOperations::attachFile(const QString &fileId, const QString &storeId, const QString &base,

@@ -17,6 +17,7 @@ struct ApiProfile;
 struct HttpResponse;
 struct VectorStore;
 struct StoreListingRun;
+struct UploadOptions;
 class UploadBodyDevice;
 class QUrl;
 
@@ -65,9 +66,10 @@ public:
     // with `error` set.
     static std::unique_ptr<UploadBodyDevice> openUploadBody(const QString &filePath, const QString &purpose,
                                                             QString *boundary, ServiceError *error);
-    // Sends an opened upload form; `statusLine` prefixes the logged status code.
+    // Sends an opened upload form; `statusLine` prefixes the logged status code. `options` hears the
+    // progress and may stop the transfer.
     void sendUpload(std::unique_ptr<UploadBodyDevice> body, const QString &boundary, const QUrl &url,
-                    const QString &apiKey, const QString &statusLine, StepResult result);
+                    const QString &apiKey, const QString &statusLine, const UploadOptions &options, StepResult result);
     // Attaches an account file to a store: base + "/v1/vector_stores/<store>/files" with {"file_id": ...}.
     void attachFile(const QString &fileId, const QString &storeId, const QString &base, const QString &apiKey,
                     StepResult result);

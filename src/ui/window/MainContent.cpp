@@ -3,11 +3,13 @@
 #include "ui/common/MessageBarStack.h"
 #include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
+#include "ui/window/BatchDetailsDialog.h"
 #include "ui/window/LoadingOverlay.h"
 #include "ui/window/ProfileEditor.h"
 #include "ui/window/ProfileEditorState.h"
 #include "ui/window/ProfileSidebarView.h"
 #include "ui/window/WindowTitleManager.h"
+#include "viewmodel/BatchOutcome.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QHBoxLayout>
@@ -32,6 +34,7 @@ QLabel *coloredLabel(const QString &text, const QFont &font, const QColor &color
 }
 
 const QString listingSource = QStringLiteral("listing");
+const QString batchSource = QStringLiteral("batch");
 
 QString listingSubject(int kind, const QUuid &profileId, const QString &storeId)
 {
@@ -198,6 +201,41 @@ void MainContent::showListingFailure(const ListingFailure &failure)
             m_sheet->setShowingLoginSheet(true);
         });
     }
+}
+
+void MainContent::showBatchOutcome(const BatchOutcome &shown)
+{
+    // Reasons quote what the service said, which may name a key.
+    BatchOutcome outcome = shown;
+    for (BatchFailure &failure : outcome.failures)
+        failure.reason = withoutKeys(failure.reason, outcome.sender.apiKey);
+
+    MessageBar::Kind kind = MessageBar::Kind::Success;
+    if (!outcome.failures.isEmpty())
+        kind = outcome.succeeded == 0 ? MessageBar::Kind::Error : MessageBar::Kind::Warning;
+    else if (outcome.cancelled)
+        kind = MessageBar::Kind::Information;
+    MessageBar *bar = m_messageBars->showMessage(batchSource, kind, outcome.summaryText());
+    if (outcome.failures.isEmpty())
+        return;
+    bar->addAction(QStringLiteral("Show Details"), [this, outcome] {
+        delete m_batchDetails.data();
+        auto *dialog = new BatchDetailsDialog(outcome, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        m_batchDetails = dialog;
+        dialog->open();
+    });
+    bar->addAction(QStringLiteral("Retry Failed"), [this, outcome] {
+        // The new run brings its own summary.
+        m_messageBars->close(batchSource);
+        Q_EMIT retryFailedRequested(outcome);
+    });
+}
+
+BatchDetailsDialog *MainContent::batchDetails() const
+{
+    return m_batchDetails;
 }
 
 void MainContent::updateDetail()
