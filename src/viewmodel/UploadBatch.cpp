@@ -189,13 +189,15 @@ UploadOptions UploadBatch::optionsFor(int index)
     options.progress = [self, index](qint64 sent, qint64 total) {
         if (!self)
             return false;
+        // Counted in bytes of the file, not of the form around it, so the batch's total stays
+        // what it was at the start.
         FileState &file = self->m_files[index];
-        file.sent = sent;
-        // Qt reports a total of -1 until it knows it; the copy's size stands in meanwhile.
         if (total > 0)
-            file.total = total;
+            file.sent = qMin(file.total, qint64(double(sent) / double(total) * double(file.total)));
         Q_EMIT self->progressChanged();
-        return !self->m_cancelled;
+        // A body that has gone out whole is never cut off: the service may have kept it, and only
+        // its answer tells which file to delete again.
+        return !(self->m_cancelled && total > 0 && sent < total);
     };
     options.mayRetry = [self] { return self && !self->m_cancelled; };
     options.created = [self, index](const QString &fileId) {

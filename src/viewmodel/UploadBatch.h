@@ -52,7 +52,8 @@ public:
     bool isCancelled() const;
     // The private directory of the batch while it exists (empty before start and after the end).
     QString batchDirectory() const;
-    // Bytes of the request bodies sent so far and in all, for one file and for the whole batch.
+    // Bytes sent so far and in all, for one file and for the whole batch (in bytes of the files; the
+    // form around each is left out).
     qint64 bytesSent(int index) const;
     qint64 bytesTotal(int index) const;
     qint64 bytesSent() const;
