@@ -4,8 +4,10 @@
 #include "app/MainWindowWatcher.h"
 #include "app/MenuController.h"
 #include "ui/common/icons/Icons.h"
+#include "ui/window/PreferencesDialog.h"
 #include "ui/window/WindowTitleManager.h"
 #include "util/Branding.h"
+#include "viewmodel/Preferences.h"
 #include "viewmodel/UploadCacheDirectory.h"
 #include "viewmodel/ViewModel.h"
 
@@ -15,7 +17,9 @@
 #include <QMenuBar>
 
 Application::Application(const ViewModelConfig &config, QObject *parent)
-    : QObject(parent), m_viewModel(std::make_unique<ViewModel>(config)), m_menuController(new MenuController(this))
+    : QObject(parent), m_viewModel(std::make_unique<ViewModel>(config)),
+      m_preferences(std::make_unique<Preferences>(config.settingsPath, m_viewModel->httpClient())),
+      m_menuController(new MenuController(this))
 {}
 
 Application::~Application()
@@ -55,6 +59,11 @@ void Application::buildStandardMenus()
     // Only while the main window is active: a key in a dialog belongs to that dialog.
     refresh->setShortcutContext(Qt::WindowShortcut);
     connect(refresh, &QAction::triggered, m_viewModel.get(), &ViewModel::reloadCurrentView);
+    viewMenu->addSeparator();
+    QAction *preferences = viewMenu->addAction(QStringLiteral("Preferences\u2026"));
+    preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    preferences->setMenuRole(QAction::PreferencesRole);
+    connect(preferences, &QAction::triggered, this, &Application::showPreferences);
     bar->addMenu(QStringLiteral("Help"));
 }
 
@@ -66,6 +75,29 @@ ViewModel &Application::viewModel() const
 MainWindow &Application::mainWindow() const
 {
     return *m_mainWindow;
+}
+
+Preferences &Application::preferences() const
+{
+    return *m_preferences;
+}
+
+void Application::showPreferences()
+{
+    if (m_preferencesDialog) {
+        m_preferencesDialog->raise();
+        m_preferencesDialog->activateWindow();
+        return;
+    }
+    auto *dialog = new PreferencesDialog(*m_preferences, m_mainWindow.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_preferencesDialog = dialog;
+    dialog->open();
+}
+
+PreferencesDialog *Application::preferencesDialog() const
+{
+    return m_preferencesDialog;
 }
 
 MenuController &Application::menuController() const

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
 class MainWindow;
 class MenuController;
 class MainWindowWatcher;
+class Preferences;
+class PreferencesDialog;
 class ViewModel;
 struct ViewModelConfig;
 
@@ -28,11 +31,17 @@ public:
     ViewModel &viewModel() const;
     MainWindow &mainWindow() const;
     MenuController &menuController() const;
+    Preferences &preferences() const;
+    // View → Preferences…: opens the preferences (one window at most).
+    void showPreferences();
+    PreferencesDialog *preferencesDialog() const;
 
 private:
     void buildStandardMenus();
 
     std::unique_ptr<ViewModel> m_viewModel;
+    std::unique_ptr<Preferences> m_preferences;
+    QPointer<PreferencesDialog> m_preferencesDialog;
     std::unique_ptr<MainWindow> m_mainWindow;
     MenuController *m_menuController = nullptr;
     MainWindowWatcher *m_windowWatcher = nullptr;
