@@ -63,6 +63,9 @@ private:
     void updateDetail();
     void openProfileEditor();
     void showListingFailure(const ListingFailure &failure);
+    // Keys that could not be read at start-up, and a secret store that failed or timed out.
+    void showStartupProblems();
+    void closeStartupBarOnceResolved();
 
     ViewModel &m_viewModel;
     WindowTitleManager &m_titleManager;
