@@ -66,8 +66,9 @@ struct DeletionOptions
     std::function<void(const QString &reason)> failed;
 };
 
-// What a batch asks of one upload: progress of the body (returning false stops the transfer),
-// a retry check, the new file's id as soon as the service made it, and why it failed.
+// What a batch asks of one upload: progress of the body (returning false stops the transfer);
+// `mayRetry`, asked before a retry and, for a store, before the file is attached (a cancelled batch
+// says no to both); the new file's id as soon as the service made it; and why it failed.
 struct UploadOptions
 {
     std::function<bool(qint64 sent, qint64 total)> progress;

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void upload_showsBytesSentPerFileAndForTheBatch();
     void cancel_stopsTheTransferAndLeavesNothing_data();
     void cancel_stopsTheTransferAndLeavesNothing();
+    void retryFailed_sendsTheFailedFileAgainWithTheFirstKey();
 
 private:
     QString writeFile(const QString &name, qint64 size);
@@ -265,6 +266,47 @@ void FlowsUploadProgressTest::cancel_stopsTheTransferAndLeavesNothing()
         QCOMPARE(created, 1);
         QCOMPARE(deletions, 1);
     }
+}
+
+void FlowsUploadProgressTest::retryFailed_sendsTheFailedFileAgainWithTheFirstKey()
+{
+    const QString first = writeFile(QStringLiteral("first.txt"), 100);
+    const QString second = writeFile(QStringLiteral("second.txt"), 200);
+    // One of the two uploads is refused, once.
+    QVERIFY(m_bench->fixture.server.setFaults(QJsonObject{
+        {"rules",
+         QJsonArray{QJsonObject{
+             {"method", "POST"}, {"path", "/v1/files"}, {"fault", "status"}, {"status", 400}, {"times", 1}}}}}));
+    UploadFlow &flow = m_bench->flows->upload();
+    QSignalSpy finished(&flow, &UploadFlow::batchFinished);
+    startUpload({first, second}, false);
+    QVERIFY(finished.wait(30000));
+    const auto outcome = finished.takeFirst().first().value<BatchOutcome>();
+    QCOMPARE(outcome.summaryText(), QStringLiteral("Uploaded 1 of 2 files. 1 failed."));
+    QCOMPARE(outcome.failures.size(), 1);
+    const QString failedName = outcome.failures.first().name;
+    QVERIFY(failedName == QLatin1String("first.txt") || failedName == QLatin1String("second.txt"));
+    QVERIFY(!outcome.failures.first().reason.isEmpty());
+    QCOMPARE(accountFileIds().size(), 1);
+
+    // The user moves to another account; the retry still goes to the first one.
+    const QString otherKey = QStringLiteral("sk-flows-other");
+    QVERIFY(m_bench->fixture.server.addAccount(otherKey));
+    const ApiProfile other = m_bench->fixture.addProfile(QStringLiteral("Other"), otherKey);
+    m_bench->fixture.select(other);
+    QTRY_COMPARE(m_bench->fixture.vm->apiKey(), otherKey);
+    QVERIFY(m_bench->fixture.server.resetRecord());
+    m_bench->flows->retryFailed(outcome);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.first().first().value<BatchOutcome>().summaryText(), QStringLiteral("Uploaded 1 file."));
+
+    const QList<TestServer::Request> uploads = m_bench->requestsWithMethod(QStringLiteral("POST"));
+    QCOMPARE(uploads.size(), 1);
+    QCOMPARE(uploads.first().header("Authorization"), QByteArray("Bearer ") + kFlowsKey.toUtf8());
+    QVERIFY(uploads.first().bodyRecorded);
+    QVERIFY(uploads.first().body.contains(QByteArray("filename=\"") + failedName.toUtf8() + '"'));
+    QCOMPARE(accountFileIds().size(), 2);
+    QCOMPARE(m_bench->accountFileIds(otherKey), QStringList());
 }
 
 QTEST_MAIN(FlowsUploadProgressTest)
