@@ -10,11 +10,16 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 namespace {
+
+const char childRootVariable[] = "QUENFOLD_TEST_CHILD_UPLOAD_ROOT";
 
 constexpr auto groupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                               QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -67,6 +72,9 @@ private Q_SLOTS:
     void batchFolder_isPrivateLockedAndGoesWithTheBatch();
     void defaultRoot_isUnderTheCacheLocation();
     void removeStale_removesDeadOwnersOnlyAndKeepsLiveLocks();
+    void killedProcess_folderKeptWhileItRunsAndRemovedOnceKilled();
+    // Runs only inside the child process started by the test above.
+    void childHoldingABatchFolder();
 };
 
 void UploadCacheTest::batchFolder_isPrivateLockedAndGoesWithTheBatch()
@@ -142,6 +150,60 @@ void UploadCacheTest::removeStale_removesDeadOwnersOnlyAndKeepsLiveLocks()
 
     // A second sweep finds nothing more to do.
     QCOMPARE(UploadCacheDirectory::removeStale(root), 0);
+}
+
+void UploadCacheTest::killedProcess_folderKeptWhileItRunsAndRemovedOnceKilled()
+{
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString root = scratch.filePath(QStringLiteral("uploads"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(childRootVariable), root);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("childHoldingABatchFolder")});
+    QVERIFY(child.waitForStarted());
+
+    // The child says where its batch folder is once it holds it.
+    QString folder;
+    while (folder.isEmpty() && child.waitForReadyRead(10000)) {
+        while (child.canReadLine()) {
+            const QString line = QString::fromUtf8(child.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("FOLDER:")))
+                folder = line.mid(7);
+        }
+    }
+    QVERIFY2(!folder.isEmpty(), child.readAllStandardError().constData());
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/0/copy.txt")));
+
+    // Another running instance: its folder stays, however often the sweep runs.
+    QCOMPARE(UploadCacheDirectory::removeStale(root), 0);
+    QCOMPARE(UploadCacheDirectory::removeStale(root), 0);
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/0/copy.txt")));
+
+    // Killed mid-batch: nothing of it survives the next start's sweep.
+    child.kill();
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY(QFileInfo::exists(folder));
+    QCOMPARE(UploadCacheDirectory::removeStale(root), 1);
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+void UploadCacheTest::childHoldingABatchFolder()
+{
+    const QString root = qEnvironmentVariable(childRootVariable);
+    if (root.isEmpty())
+        QSKIP("runs only as the child process of killedProcess_folderKeptWhileItRunsAndRemovedOnceKilled");
+    UploadCacheDirectory folder(root);
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("0")));
+    QVERIFY(writeFile(folder.path() + QStringLiteral("/0/copy.txt"), "copy"));
+    std::printf("FOLDER:%s\n", qPrintable(folder.path()));
+    std::fflush(stdout);
+    // Holds the folder until killed (or until the parent goes away and closes our input).
+    while (std::getchar() != EOF) {
+    }
 }
 
 QTEST_GUILESS_MAIN(UploadCacheTest)
