@@ -13,37 +13,32 @@
 
 namespace {
 
-// The checks shared by both deletions; true when the deletion may go ahead.
-bool mayDelete(ViewModel &vm, const QStringList &fileIds, const RequestProfile &profile,
-               const ViewModel::Completion &completion, const DeletionOptions &options)
-{
-    if (profile.apiKey.isEmpty() || fileIds.isEmpty()) {
-        QTimer::singleShot(0, &vm, [completion, options] {
-            if (options.failed)
-                options.failed(QStringLiteral("No API key"));
-            completion(false);
-        });
-        return false;
-    }
-    if (!vm.isNetworkReachable()) {
-        vm.setError(ServiceError::noConnection());
-        logLine(QStringLiteral("DEBUG: Network not reachable, skipping delete request"));
-        QTimer::singleShot(0, &vm, [completion, options] {
-            if (options.failed)
-                options.failed(ServiceError::noConnection().description);
-            completion(false);
-        });
-        return false;
-    }
-    return true;
-}
-
 // The completion of a deletion that was refused or failed, told why first.
 void failDeletion(const DeletionOptions &options, const ViewModel::Completion &completion, const QString &reason)
 {
     if (options.failed)
         options.failed(reason);
     completion(false);
+}
+
+// The checks shared by both deletions; true when the deletion may go ahead.
+bool mayDelete(ViewModel &vm, const QStringList &fileIds, const RequestProfile &profile,
+               const ViewModel::Completion &completion, const DeletionOptions &options)
+{
+    if (profile.apiKey.isEmpty() || fileIds.isEmpty()) {
+        QTimer::singleShot(0, &vm,
+                           [completion, options] { failDeletion(options, completion, QStringLiteral("No API key")); });
+        return false;
+    }
+    if (!vm.isNetworkReachable()) {
+        vm.setError(ServiceError::noConnection());
+        logLine(QStringLiteral("DEBUG: Network not reachable, skipping delete request"));
+        QTimer::singleShot(0, &vm, [completion, options] {
+            failDeletion(options, completion, ServiceError::noConnection().description);
+        });
+        return false;
+    }
+    return true;
 }
 
 // A run's deletions: a 429 waits its turn, and nothing is tried again once the run is cancelled

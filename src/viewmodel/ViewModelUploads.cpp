@@ -121,8 +121,8 @@ void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpos
                                   Completion completion, const UploadOptions &options)
 {
     if (profile.apiKey.isEmpty() || profile.profileId.isNull()) {
-        QTimer::singleShot(0, this,
-                           [completion, options] { failUpload(options, completion, QStringLiteral("No API key")); });
+        const QString reason = profile.apiKey.isEmpty() ? QStringLiteral("No API key") : QStringLiteral("No profile");
+        QTimer::singleShot(0, this, [completion, options, reason] { failUpload(options, completion, reason); });
         return;
     }
     if (!m_isNetworkReachable) {

@@ -5,6 +5,7 @@
 #include "ServiceFixture.h"
 #include "app/MainWindow.h"
 #include "ui/browser/ColumnFileView.h"
+#include "ui/browser/flows/AddToVectorStoreFlow.h"
 #include "ui/browser/flows/BatchDeleteFlow.h"
 #include "ui/browser/flows/FileBrowserFlows.h"
 #include "ui/browser/flows/FlowDialogHooks.h"
@@ -143,6 +144,7 @@ private Q_SLOTS:
     void refusedDeletions_summaryDetailsAndRetryWithTheFirstKey();
     void cleanRun_showsASuccessBarThatClosesItself();
     void cancelledRun_saysSo();
+    void failedAdds_retryAddsTheFailedFilesToTheSameStore();
 };
 
 void WindowBatchSummaryTest::summaryText_readsNaturally_data()
@@ -306,6 +308,64 @@ void WindowBatchSummaryTest::cancelledRun_saysSo()
     QCOMPARE(bar->kind(), MessageBar::Kind::Information);
     QCOMPARE(buttonTexts(bar), QStringList{QStringLiteral("Dismiss")});
     QCOMPARE(bench.deletedPaths().size(), 200);
+}
+
+void WindowBatchSummaryTest::failedAdds_retryAddsTheFailedFilesToTheSameStore()
+{
+    QJsonObject seed = seedWithFiles(3);
+    QJsonArray accounts = seed.value("accounts").toArray();
+    QJsonObject first = accounts.at(0).toObject();
+    first.insert("vector_stores", QJsonArray{QJsonObject{{"id", "vs_research"}, {"name", "Research"}}});
+    accounts.replace(0, first);
+    seed.insert("accounts", accounts);
+    // The first attachment is refused, once.
+    seed.insert("faults", QJsonObject{{"rules", QJsonArray{QJsonObject{{"method", "POST"},
+                                                                       {"path", "/v1/vector_stores/*/files"},
+                                                                       {"fault", "status"},
+                                                                       {"status", 400},
+                                                                       {"times", 1}}}}});
+    SummaryBench bench(seed);
+    QVERIFY2(bench.listed(3), qPrintable(bench.fixture.errorString()));
+    bench.fixture.vm->fetchVectorStores(bench.first.id);
+    QTRY_COMPARE(bench.fixture.vm->vectorStores().size(), 1);
+    const VectorStore store = bench.fixture.vm->vectorStores().first();
+
+    AddToVectorStoreFlow &flow = bench.window->fileView()->flows().addToVectorStore();
+    flow.addFilesToVectorStore({fileId(0), fileId(1), fileId(2)}, FileType::profileFile, store);
+    QTRY_VERIFY_WITH_TIMEOUT(bench.batchBar(), 20000);
+    MessageBar *bar = bench.batchBar();
+    QCOMPARE(bar->text(), QStringLiteral("Added 2 of 3 files to \"Research\". 1 failed."));
+    QCOMPARE(buttonTexts(bar),
+             (QStringList{QStringLiteral("Show Details"), QStringLiteral("Retry Failed"), QStringLiteral("Dismiss")}));
+    QTest::mouseClick(buttonOf(bar, QStringLiteral("Show Details")), Qt::LeftButton);
+    QVERIFY(bench.window->mainContent()->batchDetails());
+    QTableWidget *table = bench.window->mainContent()->batchDetails()->table();
+    QCOMPARE(table->rowCount(), 1);
+    const QString failedId = table->item(0, 1)->text();
+    QVERIFY(failedId.startsWith(QLatin1String("file-0")));
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("doc-%1.txt").arg(failedId.mid(5)));
+    QVERIFY(!table->item(0, 2)->text().isEmpty());
+    bench.window->mainContent()->batchDetails()->reject();
+
+    // Another profile is shown by now; the retry still uses the store's own profile and key.
+    bench.fixture.select(bench.second);
+    QTRY_COMPARE(bench.fixture.vm->apiKey(), secondKey);
+    QVERIFY(bench.fixture.server.resetRecord());
+    QTest::mouseClick(buttonOf(bar, QStringLiteral("Retry Failed")), Qt::LeftButton);
+    const auto barText = [&bench] { return bench.batchBar() ? bench.batchBar()->text() : QString(); };
+    QTRY_COMPARE_WITH_TIMEOUT(barText(), QStringLiteral("Added 1 file to \"Research\"."), 20000);
+
+    QList<TestServer::Request> attaches;
+    for (const TestServer::Request &request : bench.fixture.requests()) {
+        if (request.method == QLatin1String("POST"))
+            attaches.append(request);
+    }
+    QCOMPARE(attaches.size(), 1);
+    QCOMPARE(attaches.first().path, QStringLiteral("/v1/vector_stores/vs_research/files"));
+    QCOMPARE(attaches.first().header("Authorization"), QByteArray("Bearer ") + firstKey.toUtf8());
+    QVERIFY(attaches.first().body.contains(failedId.toUtf8()));
+    const QJsonArray stores = bench.fixture.server.accountState(firstKey).value("vector_stores").toArray();
+    QCOMPARE(stores.first().toObject().value("files").toArray().size(), 3);
 }
 
 QTEST_MAIN(WindowBatchSummaryTest)
