@@ -314,6 +314,12 @@ void HttpClient::sendNow(const std::shared_ptr<Exchange> &exchange)
         });
         deadline->start(m_answerDeadlineMs);
     }
+    if (exchange->options.uploadProgress) {
+        connect(reply, &QNetworkReply::uploadProgress, this, [exchange, reply](qint64 sent, qint64 total) {
+            if (!exchange->options.uploadProgress(sent, total))
+                reply->abort();
+        });
+    }
 }
 
 void HttpClient::checkHead(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,

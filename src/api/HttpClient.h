@@ -66,6 +66,8 @@ public:
         bool rateLimitIsFlowControl = false;
         // The run's window: every attempt waits for room in it, and its answers widen or narrow it.
         std::shared_ptr<RequestWindow> window;
+        // Hears the body go out (bytes sent, total); returning false aborts the transfer.
+        std::function<bool(qint64 sent, qint64 total)> uploadProgress;
     };
     static constexpr int maxRateLimitWaits = 20;
 

@@ -29,10 +29,11 @@ void sendJsonPost(HttpClient &client, const QUrl &url, const QString &apiKey, co
 }
 
 void sendStreamedPost(HttpClient &client, const QUrl &url, const QString &apiKey, const QByteArray &contentType,
-                      std::unique_ptr<QIODevice> body, const QObject *context, HttpClient::Completion completion)
+                      std::unique_ptr<QIODevice> body, const QObject *context, const HttpClient::SendOptions &options,
+                      HttpClient::Completion completion)
 {
     QNetworkRequest request = makeStandardRequest(url, apiKey);
     request.setRawHeader("Content-Type", contentType);
     request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
-    client.send("POST", request, std::move(body), context, std::move(completion));
+    client.send("POST", request, std::move(body), context, options, std::move(completion));
 }

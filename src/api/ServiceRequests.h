@@ -28,4 +28,5 @@ void sendJsonPost(HttpClient &client, const QUrl &url, const QString &apiKey, co
 
 // POST a streamed body of the given content type; its length is the device's size.
 void sendStreamedPost(HttpClient &client, const QUrl &url, const QString &apiKey, const QByteArray &contentType,
-                      std::unique_ptr<QIODevice> body, const QObject *context, HttpClient::Completion completion);
+                      std::unique_ptr<QIODevice> body, const QObject *context, const HttpClient::SendOptions &options,
+                      HttpClient::Completion completion);

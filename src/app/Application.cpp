@@ -5,8 +5,11 @@
 #include "app/MainWindowWatcher.h"
 #include "app/MenuController.h"
 #include "ui/common/icons/Icons.h"
+#include "ui/window/PreferencesDialog.h"
 #include "ui/window/WindowTitleManager.h"
 #include "util/Branding.h"
+#include "viewmodel/Preferences.h"
+#include "viewmodel/UploadCacheDirectory.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QAction>
@@ -16,7 +19,9 @@
 
 Application::Application(const ViewModelConfig &config, QObject *parent)
     : QObject(parent), m_viewModel(std::make_unique<ViewModel>(config)),
-      m_appearance(new AppearanceController(config.settingsPath, this)), m_menuController(new MenuController(this))
+      m_appearance(new AppearanceController(config.settingsPath, this)),
+      m_preferences(std::make_unique<Preferences>(config.settingsPath, m_viewModel->httpClient())),
+      m_menuController(new MenuController(this))
 {}
 
 Application::~Application()
@@ -29,6 +34,8 @@ void Application::start()
 {
     if (m_mainWindow)
         return;
+    // Upload copies a killed earlier run left behind; another running instance keeps its own.
+    UploadCacheDirectory::removeStale();
     m_mainWindow = std::make_unique<MainWindow>(*m_viewModel, WindowTitleManager::instance());
     m_mainWindow->setWindowIcon(Icons::icon(Icons::Name::AppIcon));
     WindowTitleManager::instance().setWindow(m_mainWindow.get());
@@ -56,6 +63,11 @@ void Application::buildStandardMenus()
     connect(refresh, &QAction::triggered, m_viewModel.get(), &ViewModel::reloadCurrentView);
     viewMenu->addSeparator();
     m_appearance->addMenu(viewMenu);
+    viewMenu->addSeparator();
+    QAction *preferences = viewMenu->addAction(QStringLiteral("Preferences\u2026"));
+    preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    preferences->setMenuRole(QAction::PreferencesRole);
+    connect(preferences, &QAction::triggered, this, &Application::showPreferences);
     bar->addMenu(QStringLiteral("Help"));
 }
 
@@ -72,6 +84,29 @@ MainWindow &Application::mainWindow() const
 AppearanceController &Application::appearance() const
 {
     return *m_appearance;
+}
+
+Preferences &Application::preferences() const
+{
+    return *m_preferences;
+}
+
+void Application::showPreferences()
+{
+    if (m_preferencesDialog) {
+        m_preferencesDialog->raise();
+        m_preferencesDialog->activateWindow();
+        return;
+    }
+    auto *dialog = new PreferencesDialog(*m_preferences, m_mainWindow.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_preferencesDialog = dialog;
+    dialog->open();
+}
+
+PreferencesDialog *Application::preferencesDialog() const
+{
+    return m_preferencesDialog;
 }
 
 MenuController &Application::menuController() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -8,6 +9,8 @@ class AppearanceController;
 class MainWindow;
 class MenuController;
 class MainWindowWatcher;
+class Preferences;
+class PreferencesDialog;
 class ViewModel;
 struct ViewModelConfig;
 
@@ -30,12 +33,18 @@ public:
     MainWindow &mainWindow() const;
     MenuController &menuController() const;
     AppearanceController &appearance() const;
+    Preferences &preferences() const;
+    // View → Preferences…: opens the preferences (one window at most).
+    void showPreferences();
+    PreferencesDialog *preferencesDialog() const;
 
 private:
     void buildStandardMenus();
 
     std::unique_ptr<ViewModel> m_viewModel;
     AppearanceController *m_appearance = nullptr;
+    std::unique_ptr<Preferences> m_preferences;
+    QPointer<PreferencesDialog> m_preferencesDialog;
     std::unique_ptr<MainWindow> m_mainWindow;
     MenuController *m_menuController = nullptr;
     MainWindowWatcher *m_windowWatcher = nullptr;

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "ui/browser/ColumnFileView.h"
+#include "ui/browser/flows/FileBrowserFlows.h"
 #include "ui/window/MainContent.h"
 #include "ui/window/WindowTitleManager.h"
 #include "util/Branding.h"
@@ -14,6 +15,9 @@ MainWindow::MainWindow(ViewModel &viewModel, WindowTitleManager &titleManager, Q
             return m_fileView;
         },
         this);
+    // Batch summaries travel from the file browser to the window's message bars, and Retry Failed back.
+    connect(&m_fileView->flows(), &FileBrowserFlows::batchFinished, m_content, &MainContent::showBatchOutcome);
+    connect(m_content, &MainContent::retryFailedRequested, &m_fileView->flows(), &FileBrowserFlows::retryFailed);
     setWindowTitle(Branding::tagline());
     setCentralWidget(m_content);
     setMinimumSize(760, 480);

@@ -5,6 +5,7 @@
 #include "model/BaseUrl.h"
 #include "util/Log.h"
 #include "util/UrlEncoding.h"
+#include "viewmodel/FailureReason.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QJsonDocument>
@@ -71,10 +72,31 @@ const VectorStore &AddToStoreBatch::store() const
     return m_store;
 }
 
-void AddToStoreBatch::stop()
+const QList<BatchFailure> &AddToStoreBatch::failures() const
+{
+    return m_failures;
+}
+
+void AddToStoreBatch::addFailure(const QString &fileId, const QString &reason)
+{
+    QString name;
+    for (const ProfileFile &file : m_viewModel.profileFiles()) {
+        if (file.id == fileId) {
+            name = file.name;
+            break;
+        }
+    }
+    m_failures.append(BatchFailure{fileId, name, reason, {}});
+}
+
+void AddToStoreBatch::stop(const QString &reason)
 {
     if (m_ended)
         return;
+    if (!reason.isEmpty()) {
+        for (const QString &fileId : std::as_const(m_fileIds))
+            addFailure(fileId, reason);
+    }
     m_ended = true;
     Q_EMIT ended();
 }
@@ -87,7 +109,7 @@ void AddToStoreBatch::start()
 
     if (m_fileType != FileType::profileFile) {
         logLine(QStringLiteral("DEBUG: Only profile files can be added to vector stores"));
-        stop();
+        stop(QStringLiteral("Only account files can be added to a vector store"));
         return;
     }
 
@@ -102,7 +124,7 @@ void AddToStoreBatch::start()
                 logLine(QStringLiteral("DEBUG: Security error - Files and vector store belong to different profiles"));
                 m_viewModel.setError(ServiceError::client(
                     403, QStringLiteral("Security error: Cannot add files across different profiles")));
-                stop();
+                stop(QStringLiteral("The files and the vector store belong to different profiles"));
                 return;
             }
             logLine(QStringLiteral("DEBUG: Verified that files and vector store belong to the same profile: ") +
@@ -115,7 +137,7 @@ void AddToStoreBatch::start()
                                       [&](const ApiProfile &candidate) { return candidate.id == m_store.profileId; });
     if (profile == profiles.cend()) {
         logLine(QStringLiteral("DEBUG: No profile found for vector store"));
-        stop();
+        stop(QStringLiteral("The vector store's profile no longer exists"));
         return;
     }
 
@@ -123,7 +145,7 @@ void AddToStoreBatch::start()
                             encodePathComponent(m_store.id) + QStringLiteral("/files");
     if (!urlFromComposedText(urlText)) {
         logLine(QStringLiteral("DEBUG: Invalid URL for adding files to vector store"));
-        stop();
+        stop(ServiceError::invalidUrl().description);
         return;
     }
 
@@ -151,11 +173,11 @@ void AddToStoreBatch::sendOne(const QString &fileId, const QString &apiKey, cons
         QByteArrayLiteral("POST"), request, body, this, [this, fileId](const HttpResponse &response) {
             if (response.hasTransportError()) {
                 logLine(QStringLiteral("DEBUG: Network error for file %1: %2").arg(fileId, response.errorString));
-                countFinished(false);
+                countFinished(fileId, failureReason(response));
                 return;
             }
             if (!response.statusCode) {
-                countFinished(false);
+                countFinished(fileId, failureReason(response));
                 return;
             }
             const int status = *response.statusCode;
@@ -165,7 +187,7 @@ void AddToStoreBatch::sendOne(const QString &fileId, const QString &apiKey, cons
                         .arg(fileId));
             if (status >= 200 && status < 300) {
                 logLine(QStringLiteral("DEBUG: File %1 successfully added to vector store").arg(fileId));
-                countFinished(true);
+                countFinished(fileId, {});
                 return;
             }
             if (const auto message = serviceErrorMessage(response.body))
@@ -175,14 +197,16 @@ void AddToStoreBatch::sendOne(const QString &fileId, const QString &apiKey, cons
                                        "status code: %2")
                             .arg(fileId)
                             .arg(status));
-            countFinished(false);
+            countFinished(fileId, failureReason(response));
         });
 }
 
-void AddToStoreBatch::countFinished(bool success)
+void AddToStoreBatch::countFinished(const QString &fileId, const QString &failure)
 {
-    if (success)
+    if (failure.isEmpty())
         ++m_succeeded;
+    else
+        addFailure(fileId, failure);
     ++m_completed;
     finishAddIfComplete();
 }

@@ -2,6 +2,7 @@
 
 #include "model/FileType.h"
 #include "model/VectorStore.h"
+#include "viewmodel/BatchOutcome.h"
 
 #include <QObject>
 #include <QStringList>
@@ -30,15 +31,19 @@ public:
     int completed() const;
     int succeeded() const;
     const VectorStore &store() const;
+    // The files that were not added and why; every file when a check stopped the batch.
+    const QList<BatchFailure> &failures() const;
 
 Q_SIGNALS:
     void ended();
 
 private:
     void sendOne(const QString &fileId, const QString &apiKey, const QString &urlText);
-    void countFinished(bool success);
+    void countFinished(const QString &fileId, const QString &failure);
     void finishAddIfComplete();
-    void stop();
+    // Ends the batch; `reason`, when given, is why none of its files was sent.
+    void stop(const QString &reason = {});
+    void addFailure(const QString &fileId, const QString &reason);
 
     ViewModel &m_viewModel;
     QStringList m_fileIds;
@@ -46,6 +51,7 @@ private:
     VectorStore m_store;
     int m_completed = 0;
     int m_succeeded = 0;
+    QList<BatchFailure> m_failures;
     bool m_ended = false;
 };
 

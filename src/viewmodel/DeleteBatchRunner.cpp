@@ -102,6 +102,11 @@ const QSet<QString> &DeleteBatchRunner::failedIds() const
     return m_failedIds;
 }
 
+QString DeleteBatchRunner::failureReason(const QString &id) const
+{
+    return m_failureReasons.value(id);
+}
+
 const RequestWindow &DeleteBatchRunner::window() const
 {
     return *m_window;
@@ -151,6 +156,10 @@ void DeleteBatchRunner::processNextDeleteBatch()
         options.mayRetry = [self] { return self && !self->m_cancelled; };
         options.notFoundIsDeleted = true;
         options.window = m_window;
+        options.failed = [self, id](const QString &reason) {
+            if (self)
+                self->m_failureReasons.insert(id, reason);
+        };
         if (isProfileRun())
             m_viewModel.deleteProfileFile({id}, *m_target.sender, completion, options);
         else

@@ -2,6 +2,7 @@
 
 #include "viewmodel/ViewModel.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -60,6 +61,8 @@ public:
     // Ids whose deletion the service confirmed, and those it refused or that failed, so far.
     const QSet<QString> &deletedIds() const;
     const QSet<QString> &failedIds() const;
+    // Why the service refused a failed id, or why its request failed (empty when not told).
+    QString failureReason(const QString &id) const;
     // The window the run's requests go through (its width and high-water mark tell how it adapted).
     const RequestWindow &window() const;
 
@@ -90,6 +93,7 @@ private:
     std::shared_ptr<RequestWindow> m_window;
     QSet<QString> m_deletedIds;
     QSet<QString> m_failedIds;
+    QHash<QString, QString> m_failureReasons;
     bool m_cancelled = false;
     bool m_active = false;
 };

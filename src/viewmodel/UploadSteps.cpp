@@ -8,6 +8,7 @@
 #include "model/ResponseFormats.h"
 #include "util/Log.h"
 #include "util/UrlEncoding.h"
+#include "viewmodel/ViewModel.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -59,11 +60,15 @@ std::unique_ptr<UploadBodyDevice> UploadSteps::openUploadBody(const QString &fil
 }
 
 void UploadSteps::sendUpload(std::unique_ptr<UploadBodyDevice> body, const QString &boundary, const QUrl &url,
-                             const QString &apiKey, const QString &statusLine, StepResult result)
+                             const QString &apiKey, const QString &statusLine, const UploadOptions &options,
+                             StepResult result)
 {
     // The device goes to the reply; this pointer is only read while the reply is still alive.
     const UploadBodyDevice *device = body.get();
-    sendStreamedPost(m_client, url, apiKey, multipartContentType(boundary), std::move(body), &m_context,
+    HttpClient::SendOptions sendOptions;
+    sendOptions.mayRetry = options.mayRetry;
+    sendOptions.uploadProgress = options.progress;
+    sendStreamedPost(m_client, url, apiKey, multipartContentType(boundary), std::move(body), &m_context, sendOptions,
                      [device, statusLine, result](const HttpResponse &response) {
                          if (!device->fileError().isEmpty()) {
                              result(readError(device->fileError()), QString());

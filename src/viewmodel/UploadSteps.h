@@ -13,6 +13,7 @@ class HttpClient;
 class QObject;
 class QUrl;
 class UploadBodyDevice;
+struct UploadOptions;
 
 // The steps of an upload: the streamed multipart form of a file, sending it, and attaching an account
 // file to a store. Answers come back to the caller through a step result.
@@ -31,9 +32,10 @@ public:
     // with `error` set.
     static std::unique_ptr<UploadBodyDevice> openUploadBody(const QString &filePath, const QString &purpose,
                                                             QString *boundary, ServiceError *error);
-    // Sends an opened upload form; `statusLine` prefixes the logged status code.
+    // Sends an opened upload form; `statusLine` prefixes the logged status code. `options` hears the
+    // progress and may stop the transfer.
     void sendUpload(std::unique_ptr<UploadBodyDevice> body, const QString &boundary, const QUrl &url,
-                    const QString &apiKey, const QString &statusLine, StepResult result);
+                    const QString &apiKey, const QString &statusLine, const UploadOptions &options, StepResult result);
     // Attaches an account file to a store: base + "/v1/vector_stores/<store>/files" with {"file_id": ...}.
     void attachFile(const QString &fileId, const QString &storeId, const QString &base, const QString &apiKey,
                     StepResult result);

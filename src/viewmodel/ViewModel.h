@@ -62,6 +62,19 @@ struct DeletionOptions
     bool notFoundIsDeleted = false;
     // The run's adaptive window of requests in flight, when it has one.
     std::shared_ptr<RequestWindow> window;
+    // Told why, just before the completion reports a failure.
+    std::function<void(const QString &reason)> failed;
+};
+
+// What a batch asks of one upload: progress of the body (returning false stops the transfer);
+// `mayRetry`, asked before a retry and, for a store, before the file is attached (a cancelled batch
+// says no to both); the new file's id as soon as the service made it; and why it failed.
+struct UploadOptions
+{
+    std::function<bool(qint64 sent, qint64 total)> progress;
+    std::function<bool()> mayRetry;
+    std::function<void(const QString &fileId)> created;
+    std::function<void(const QString &reason)> failed;
 };
 
 // The single observable state object of the application. A facade: it publishes the state and
@@ -197,9 +210,9 @@ public:
     void deleteProfileFile(const QStringList &fileIds, Completion completion);
     // The same operations sent for a profile fixed beforehand (a run bound when it was confirmed).
     void uploadFileToVectorStore(const QString &filePath, const QString &storeId, const RequestProfile &profile,
-                                 Completion completion);
+                                 Completion completion, const UploadOptions &options = {});
     void uploadProfileFile(const QString &filePath, const QString &purpose, const RequestProfile &profile,
-                           Completion completion);
+                           Completion completion, const UploadOptions &options = {});
     void deleteVectorFile(const QStringList &fileIds, const QString &storeId, const RequestProfile &profile,
                           Completion completion, const DeletionOptions &options = {});
     void deleteProfileFile(const QStringList &fileIds, const RequestProfile &profile, Completion completion,

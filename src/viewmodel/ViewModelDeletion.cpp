@@ -6,6 +6,7 @@
 #include "model/BaseUrl.h"
 #include "util/Log.h"
 #include "util/UrlEncoding.h"
+#include "viewmodel/FailureReason.h"
 #include "viewmodel/ViewModel.h"
 #include "viewmodel/ViewModelParts.h"
 
@@ -13,18 +14,29 @@
 
 namespace {
 
+// The completion of a deletion that was refused or failed, told why first.
+void failDeletion(const DeletionOptions &options, const ViewModel::Completion &completion, const QString &reason)
+{
+    if (options.failed)
+        options.failed(reason);
+    completion(false);
+}
+
 // The checks shared by both deletions; true when the deletion may go ahead.
 bool mayDelete(ViewModel &vm, const QStringList &fileIds, const RequestProfile &profile,
-               const ViewModel::Completion &completion)
+               const ViewModel::Completion &completion, const DeletionOptions &options)
 {
     if (profile.apiKey.isEmpty() || fileIds.isEmpty()) {
-        QTimer::singleShot(0, &vm, [completion] { completion(false); });
+        QTimer::singleShot(0, &vm,
+                           [completion, options] { failDeletion(options, completion, QStringLiteral("No API key")); });
         return false;
     }
     if (!vm.isNetworkReachable()) {
         vm.setError(ServiceError::noConnection());
         logLine(QStringLiteral("DEBUG: Network not reachable, skipping delete request"));
-        QTimer::singleShot(0, &vm, [completion] { completion(false); });
+        QTimer::singleShot(0, &vm, [completion, options] {
+            failDeletion(options, completion, ServiceError::noConnection().description);
+        });
         return false;
     }
     return true;
@@ -78,19 +90,21 @@ void ViewModel::deleteProfileFile(const QStringList &fileIds, Completion complet
 void ViewModel::deleteVectorFile(const QStringList &fileIds, const QString &storeId, const RequestProfile &profile,
                                  Completion completion, const DeletionOptions &options)
 {
-    if (!mayDelete(*this, fileIds, profile, completion))
+    if (!mayDelete(*this, fileIds, profile, completion, options))
         return;
     if (refusesStoreOfAnotherProfile(storeId, profile.profileId, QStringLiteral("delete request"))) {
-        QTimer::singleShot(0, this, [completion] { completion(false); });
+        QTimer::singleShot(0, this, [completion, options] {
+            failDeletion(options, completion, QStringLiteral("The store belongs to another profile"));
+        });
         return;
     }
     const QString url = cleanBaseUrl(profile.baseUrl) + QStringLiteral("/v1/vector_stores/") +
                         encodePathComponent(storeId) + QStringLiteral("/files/") + encodePathComponent(fileIds.first());
     const std::optional<QUrl> requestUrl = urlFromComposedText(url);
     if (!requestUrl) {
-        QTimer::singleShot(0, this, [this, completion] {
+        QTimer::singleShot(0, this, [this, completion, options] {
             setError(ServiceError::invalidUrl());
-            completion(false);
+            failDeletion(options, completion, ServiceError::invalidUrl().description);
         });
         return;
     }
@@ -98,12 +112,12 @@ void ViewModel::deleteVectorFile(const QStringList &fileIds, const QString &stor
                [this, storeId, fileId = fileIds.first(), options, completion](const HttpResponse &response) {
                    if (response.hasTransportError()) {
                        setError(transportError(response));
-                       completion(false);
+                       failDeletion(options, completion, failureReason(response));
                    } else if (response.isSuccess() || alreadyDeleted(response, fileId, options)) {
                        m_parts->storeFiles->reloadAfterDeletion(storeId);
                        completion(true);
                    } else {
-                       completion(false);
+                       failDeletion(options, completion, failureReason(response));
                    }
                });
 }
@@ -111,15 +125,15 @@ void ViewModel::deleteVectorFile(const QStringList &fileIds, const QString &stor
 void ViewModel::deleteProfileFile(const QStringList &fileIds, const RequestProfile &profile, Completion completion,
                                   const DeletionOptions &options)
 {
-    if (!mayDelete(*this, fileIds, profile, completion))
+    if (!mayDelete(*this, fileIds, profile, completion, options))
         return;
     const QString url =
         cleanBaseUrl(profile.baseUrl) + QStringLiteral("/v1/files/") + encodePathComponent(fileIds.first());
     const std::optional<QUrl> requestUrl = urlFromComposedText(url);
     if (!requestUrl) {
-        QTimer::singleShot(0, this, [this, completion] {
+        QTimer::singleShot(0, this, [this, completion, options] {
             setError(ServiceError::invalidUrl());
-            completion(false);
+            failDeletion(options, completion, ServiceError::invalidUrl().description);
         });
         return;
     }
@@ -127,9 +141,11 @@ void ViewModel::deleteProfileFile(const QStringList &fileIds, const RequestProfi
                [this, fileId = fileIds.first(), options, completion](const HttpResponse &response) {
                    if (response.hasTransportError()) {
                        setError(transportError(response));
-                       completion(false);
+                       failDeletion(options, completion, failureReason(response));
+                   } else if (response.isSuccess() || alreadyDeleted(response, fileId, options)) {
+                       completion(true);
                    } else {
-                       completion(response.isSuccess() || alreadyDeleted(response, fileId, options));
+                       failDeletion(options, completion, failureReason(response));
                    }
                });
 }

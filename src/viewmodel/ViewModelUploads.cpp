@@ -10,6 +10,23 @@
 
 #include <QTimer>
 
+namespace {
+
+// The completion of an upload that failed, told why first.
+void failUpload(const UploadOptions &options, const ViewModel::Completion &completion, const QString &reason)
+{
+    if (options.failed)
+        options.failed(reason);
+    completion(false);
+}
+
+QString uploadCancelledText()
+{
+    return QStringLiteral("Cancelled");
+}
+
+} // namespace
+
 void ViewModel::uploadFileToVectorStore(const QString &filePath, const QString &storeId, Completion completion)
 {
     uploadFileToVectorStore(filePath, storeId, currentRequestProfile(), std::move(completion));
@@ -21,20 +38,25 @@ void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpos
 }
 
 void ViewModel::uploadFileToVectorStore(const QString &filePath, const QString &storeId, const RequestProfile &profile,
-                                        Completion completion)
+                                        Completion completion, const UploadOptions &options)
 {
     if (profile.apiKey.isEmpty()) {
-        QTimer::singleShot(0, this, [completion] { completion(false); });
+        QTimer::singleShot(0, this,
+                           [completion, options] { failUpload(options, completion, QStringLiteral("No API key")); });
         return;
     }
     if (!m_isNetworkReachable) {
         setError(ServiceError::noConnection());
         logLine(QStringLiteral("DEBUG: Network not reachable, skipping upload request"));
-        QTimer::singleShot(0, this, [completion] { completion(false); });
+        QTimer::singleShot(0, this, [completion, options] {
+            failUpload(options, completion, ServiceError::noConnection().description);
+        });
         return;
     }
     if (refusesStoreOfAnotherProfile(storeId, profile.profileId, QStringLiteral("upload"))) {
-        QTimer::singleShot(0, this, [completion] { completion(false); });
+        QTimer::singleShot(0, this, [completion, options] {
+            failUpload(options, completion, QStringLiteral("The store belongs to another profile"));
+        });
         return;
     }
     // Key and base URL of this call, kept together for both steps.
@@ -42,12 +64,12 @@ void ViewModel::uploadFileToVectorStore(const QString &filePath, const QString &
     const QString apiKey = profile.apiKey;
     logLine(QStringLiteral("DEBUG: Starting two-step file upload for vector store"));
 
-    auto fail = [this, completion](const ServiceError &error) {
+    auto fail = [this, completion, options](const ServiceError &error) {
         logLine(QStringLiteral("API Error during upload: ") + error.description);
         setError(error);
-        completion(false);
+        failUpload(options, completion, error.description);
     };
-    QTimer::singleShot(0, this, [this, filePath, storeId, base, apiKey, completion, fail] {
+    QTimer::singleShot(0, this, [this, filePath, storeId, base, apiKey, completion, fail, options] {
         logLine(QStringLiteral("DEBUG: STEP 1 - Uploading file to OpenAI"));
         const std::optional<QUrl> url = urlFromComposedText(base + QStringLiteral("/v1/files"));
         if (!url) {
@@ -63,14 +85,21 @@ void ViewModel::uploadFileToVectorStore(const QString &filePath, const QString &
             return;
         }
         m_parts->uploads->sendUpload(
-            std::move(body), boundary, *url, apiKey, QStringLiteral("DEBUG: File upload HTTP status code: "),
-            [this, storeId, base, apiKey, completion, fail](const std::optional<ServiceError> &error,
-                                                            const QString &fileId) {
+            std::move(body), boundary, *url, apiKey, QStringLiteral("DEBUG: File upload HTTP status code: "), options,
+            [this, storeId, base, apiKey, completion, fail, options](const std::optional<ServiceError> &error,
+                                                                     const QString &fileId) {
                 if (error) {
                     fail(*error);
                     return;
                 }
                 logLine(QStringLiteral("DEBUG: File uploaded with ID: ") + fileId);
+                if (options.created)
+                    options.created(fileId);
+                // Cancelled while the file went up: it is not attached (the batch deletes it again).
+                if (options.mayRetry && !options.mayRetry()) {
+                    failUpload(options, completion, uploadCancelledText());
+                    return;
+                }
                 m_parts->uploads->attachFile(
                     fileId, storeId, base, apiKey,
                     [this, storeId, completion, fail](const std::optional<ServiceError> &error, const QString &) {
@@ -90,16 +119,19 @@ void ViewModel::uploadFileToVectorStore(const QString &filePath, const QString &
 }
 
 void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpose, const RequestProfile &profile,
-                                  Completion completion)
+                                  Completion completion, const UploadOptions &options)
 {
     if (profile.apiKey.isEmpty() || profile.profileId.isNull()) {
-        QTimer::singleShot(0, this, [completion] { completion(false); });
+        const QString reason = profile.apiKey.isEmpty() ? QStringLiteral("No API key") : QStringLiteral("No profile");
+        QTimer::singleShot(0, this, [completion, options, reason] { failUpload(options, completion, reason); });
         return;
     }
     if (!m_isNetworkReachable) {
         setError(ServiceError::noConnection());
         logLine(QStringLiteral("DEBUG: Network not reachable, skipping profile file upload request"));
-        QTimer::singleShot(0, this, [completion] { completion(false); });
+        QTimer::singleShot(0, this, [completion, options] {
+            failUpload(options, completion, ServiceError::noConnection().description);
+        });
         return;
     }
     const QString url = cleanBaseUrl(profile.baseUrl) + QStringLiteral("/v1/files");
@@ -108,13 +140,13 @@ void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpos
     logLine(QStringLiteral("DEBUG: Uploading profile file to: '") + url + QStringLiteral("' with purpose: ") + purpose);
     m_parts->accountFiles->flag().raise();
 
-    auto fail = [this, completion](const ServiceError &error) {
+    auto fail = [this, completion, options](const ServiceError &error) {
         logLine(QStringLiteral("DEBUG: Error uploading profile file: ") + error.description);
         setError(error);
         setIsLoadingProfileFiles(false);
-        completion(false);
+        failUpload(options, completion, error.description);
     };
-    QTimer::singleShot(0, this, [this, filePath, purpose, url, apiKey, profileId, completion, fail] {
+    QTimer::singleShot(0, this, [this, filePath, purpose, url, apiKey, profileId, completion, fail, options] {
         QString boundary;
         ServiceError readError;
         std::unique_ptr<UploadBodyDevice> body = UploadSteps::openUploadBody(filePath, purpose, &boundary, &readError);
@@ -127,18 +159,21 @@ void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpos
             fail(ServiceError::invalidUrl());
             return;
         }
-        m_parts->uploads->sendUpload(
-            std::move(body), boundary, *requestUrl, apiKey,
-            QStringLiteral("DEBUG: Profile file upload HTTP status code: "),
-            [this, profileId, completion, fail](const std::optional<ServiceError> &error, const QString &fileId) {
-                if (error) {
-                    fail(*error);
-                    return;
-                }
-                logLine(QStringLiteral("DEBUG: Profile file uploaded successfully with ID: ") + fileId);
-                setIsLoadingProfileFiles(false);
-                fetchProfileFiles(profileId, false);
-                completion(true);
-            });
+        m_parts->uploads->sendUpload(std::move(body), boundary, *requestUrl, apiKey,
+                                     QStringLiteral("DEBUG: Profile file upload HTTP status code: "), options,
+                                     [this, profileId, completion, fail,
+                                      options](const std::optional<ServiceError> &error, const QString &fileId) {
+                                         if (error) {
+                                             fail(*error);
+                                             return;
+                                         }
+                                         if (options.created)
+                                             options.created(fileId);
+                                         logLine(QStringLiteral("DEBUG: Profile file uploaded successfully with ID: ") +
+                                                 fileId);
+                                         setIsLoadingProfileFiles(false);
+                                         fetchProfileFiles(profileId, false);
+                                         completion(true);
+                                     });
     });
 }

@@ -7,7 +7,8 @@ from /proc every 100 ms. Then SIGTERM: the application must end by the clean qui
 (exit status 0); a main thread too busy to read the signal would end by the two-second alarm instead
 (status 143), and a frozen one not at all.
 
-- many-stores: 100,000 stores in pages; the log reports them all and memory stays bounded.
+- many-stores: 100,000 stores in pages of 20; the listing stops at its limit of 2,000 pages (40,000
+  stores, one line says so), the log reports what it listed, and memory stays bounded.
 - many-stores-interrupted: the same, with SIGTERM while the pages still arrive.
 - endless-body: every listing is a body without end; memory stays bounded while it streams.
 """
@@ -88,6 +89,10 @@ def run_case(args, display, name, mode, extra, wait_for_line, run_seconds):
             time.sleep(0.1)
         if not found:
             raise CaseFailed("no %r in the log within %d s (log: %s)" % (wait_for_line, run_seconds, log_path))
+        if mode == "many-stores" and wait_for_line:
+            with open(log_path, errors="replace") as written:
+                if "reached the limit of 2000 pages" not in written.read():
+                    raise CaseFailed("the listing did not say it stopped at its page limit (log: %s)" % log_path)
         growth = peak - (first or 0)
         print("%s: resident memory %d KiB at first reading, peak %d KiB (growth %d KiB)" % (name, first or 0, peak,
                                                                                            growth))
@@ -129,7 +134,7 @@ def main():
     args = parser.parse_args()
 
     cases = [
-        ("many-stores", "many-stores", ["--count", "100000"], "Successfully fetched 100000 stores", 120),
+        ("many-stores", "many-stores", ["--count", "100000"], "Successfully fetched 40000 stores", 120),
         ("many-stores-interrupted", "many-stores", ["--count", "100000"], None, 2),
         ("endless-body", "endless-body", [], None, 10),
     ]

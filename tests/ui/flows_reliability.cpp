@@ -3,16 +3,17 @@
 // every outcome is counted once, and nothing is left behind.
 
 #include "LogCapture.h"
-#include "flows_fixture.h"
-#include "viewmodel/AddToStoreBatch.h"
-#include "viewmodel/DeleteBatchRunner.h"
 #include "api/HttpClient.h"
+#include "flows_fixture.h"
 #include "ui/browser/flows/AddToVectorStoreFlow.h"
 #include "ui/browser/flows/BatchDeleteFlow.h"
 #include "ui/browser/flows/FlowDialogHooks.h"
 #include "ui/browser/flows/FlowProgressOverlay.h"
 #include "ui/browser/flows/PurposePickerView.h"
 #include "ui/browser/flows/UploadFlow.h"
+#include "viewmodel/AddToStoreBatch.h"
+#include "viewmodel/DeleteBatchRunner.h"
+#include "viewmodel/UploadCacheDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,7 +82,9 @@ private:
 void FlowsReliabilityTest::initTestCase()
 {
     QVERIFY(m_tmp.isValid());
-    qputenv("TMPDIR", m_tmp.path().toUtf8());
+    // Upload copies land in the cache location, here, where the test can see that none is left.
+    qputenv("XDG_CACHE_HOME", m_tmp.path().toUtf8());
+    QVERIFY(UploadCacheDirectory::defaultRoot().startsWith(m_tmp.path() + QLatin1Char('/')));
 }
 
 void FlowsReliabilityTest::deleteSelectedFiles_2000FilesOnAnUnreliableServer()
@@ -298,8 +301,9 @@ void FlowsReliabilityTest::uploads_20FilesOnAnUnreliableServer_leaveNoTemporaryF
     QVERIFY(ended.wait(120000));
 
     QVERIFY(!flow.isUploading());
-    QCOMPARE(QDir(m_tmp.path()).entryList({QStringLiteral("quenfold-upload-*")}, QDir::AllEntries | QDir::Hidden),
-             QStringList());
+    QCOMPARE(
+        QDir(UploadCacheDirectory::defaultRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
     QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Created local copy of profile file at ")).size(), 19);
     QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Error processing profile file gone.txt: ")).size(), 1);
     const int uploaded =

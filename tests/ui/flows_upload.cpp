@@ -9,6 +9,7 @@
 #include "ui/browser/flows/PurposePickerView.h"
 #include "ui/browser/flows/UploadFlow.h"
 #include "viewmodel/UploadBatch.h"
+#include "viewmodel/UploadCacheDirectory.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -69,9 +70,9 @@ void FlowsUploadTest::initTestCase()
 {
     QVERIFY(m_tmp.isValid());
     QVERIFY(m_sources.isValid());
-    // Temporary copies land here, where the test can see that none is left.
-    qputenv("TMPDIR", m_tmp.path().toUtf8());
-    QCOMPARE(QDir::tempPath(), QDir(m_tmp.path()).canonicalPath());
+    // Upload copies land in the cache location, here, where the test can see that none is left.
+    qputenv("XDG_CACHE_HOME", m_tmp.path().toUtf8());
+    QVERIFY(UploadCacheDirectory::defaultRoot().startsWith(m_tmp.path() + QLatin1Char('/')));
 }
 
 void FlowsUploadTest::init()
@@ -101,7 +102,7 @@ QString FlowsUploadTest::writeFile(const QString &relativePath, const QByteArray
 
 QStringList FlowsUploadTest::uploadDirectoriesLeft() const
 {
-    return QDir(m_tmp.path()).entryList({QStringLiteral("quenfold-upload-*")}, QDir::AllEntries | QDir::Hidden);
+    return QDir(UploadCacheDirectory::defaultRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 PurposePickerView *FlowsUploadTest::pickForProfile(const QStringList &paths)

@@ -13,6 +13,7 @@
 #include "ui/browser/flows/BatchDeleteFlow.h"
 #include "ui/browser/flows/FileBrowserFlows.h"
 #include "ui/browser/flows/UploadFlow.h"
+#include "ui/browser/flows/UploadProgressPanel.h"
 #include "ui/common/LoadingOverlay.h"
 #include "util/Log.h"
 #include "viewmodel/ViewModel.h"
@@ -66,6 +67,9 @@ void ColumnFileView::connectFlows()
     connect(this, &ColumnFileView::uploadRequested, &m_flows->upload(), &UploadFlow::openFilePicker);
     connect(this, &ColumnFileView::addToVectorStoreRequested, &m_flows->addToVectorStore(),
             &AddToVectorStoreFlow::addToVectorStoreFromRow);
+    m_uploadProgress = new UploadProgressPanel(m_flows->upload(), this);
+    if (auto *column = qobject_cast<QVBoxLayout *>(layout()))
+        column->insertWidget(1, m_uploadProgress);
     m_dropHandler = [this](const QList<QUrl> &urls) { return m_flows->upload().handleFileDrop(urls); };
     // While a batch runs, drains or a flow's dialog is up, the table's keys stay out of the way.
     m_isCovered = [this] {
@@ -461,6 +465,11 @@ void ColumnFileView::requestDelete()
 bool ColumnFileView::showDeleteConfirmation() const
 {
     return m_flows->batchDelete().showDeleteConfirmation();
+}
+
+UploadProgressPanel *ColumnFileView::uploadProgress() const
+{
+    return m_uploadProgress;
 }
 
 FileBrowserFlows &ColumnFileView::flows() const

@@ -24,6 +24,7 @@ class KeyEventModifier;
 class LoadingOverlay;
 class QMenu;
 class QStackedLayout;
+class UploadProgressPanel;
 class ViewModel;
 
 // The detail pane's file table: toolbar, column headers, rows, paging, selection, keys and overlays.
@@ -74,6 +75,8 @@ public:
     void requestDelete();
     bool showDeleteConfirmation() const;
     FileBrowserFlows &flows() const;
+    // Bytes sent and Cancel of the running uploads, above the list.
+    UploadProgressPanel *uploadProgress() const;
 
     // Sorting: a click on the current field's title flips the order, on another title makes that
     // field current, ascending.
@@ -181,4 +184,5 @@ private:
     DropTargetOverlay *m_dropOverlay = nullptr;
     KeyEventModifier *m_keys = nullptr;
     FileBrowserFlows *m_flows = nullptr;
+    UploadProgressPanel *m_uploadProgress = nullptr;
 };

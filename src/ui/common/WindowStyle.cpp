@@ -11,6 +11,9 @@ namespace {
 
 QPalette current()
 {
+    // Code without a window (tests of the formatting, tools) gets the light palette.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return Theme::lightPalette();
     return QGuiApplication::palette();
 }
 

@@ -5,10 +5,12 @@
 #include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 #include "ui/common/icons/Icons.h"
+#include "ui/window/BatchDetailsDialog.h"
 #include "ui/window/ProfileEditor.h"
 #include "ui/window/ProfileEditorState.h"
 #include "ui/window/ProfileSidebarView.h"
 #include "ui/window/WindowTitleManager.h"
+#include "viewmodel/BatchOutcome.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QHBoxLayout>
@@ -33,6 +35,30 @@ QLabel *coloredLabel(const QString &text, const QFont &font, std::function<QColo
 }
 
 const QString listingSource = QStringLiteral("listing");
+const QString batchSource = QStringLiteral("batch");
+const QString startupSource = QStringLiteral("startup");
+
+QList<ApiProfile> profilesWithoutKey(const QList<ApiProfile> &profiles)
+{
+    QList<ApiProfile> keyless;
+    for (const ApiProfile &profile : profiles) {
+        if (profile.apiKey.isEmpty())
+            keyless.append(profile);
+    }
+    return keyless;
+}
+
+// "Work", or "Work" and "Home", or "Work", "Home" and "Lab".
+QString quotedNames(const QList<ApiProfile> &profiles)
+{
+    QStringList names;
+    for (const ApiProfile &profile : profiles)
+        names.append(QLatin1Char('"') + profile.name + QLatin1Char('"'));
+    if (names.size() < 2)
+        return names.join(QString());
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
 
 QString listingSubject(int kind, const QUuid &profileId, const QString &storeId)
 {
@@ -135,10 +161,52 @@ MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager,
                     m_listingBarSubject == listingSubject(int(kind), profileId, storeId))
                     m_messageBars->close(listingSource);
             });
+    connect(&m_viewModel, &ViewModel::profilesChanged, this, &MainContent::closeStartupBarOnceResolved);
     updateDetail();
+    showStartupProblems();
 }
 
 MainContent::~MainContent() = default;
+
+void MainContent::showStartupProblems()
+{
+    const QList<ApiProfile> keyless = profilesWithoutKey(m_viewModel.profiles());
+    const bool storeAvailable = m_viewModel.isSecretStoreAvailable();
+    if (storeAvailable && keyless.isEmpty())
+        return;
+    const bool one = keyless.size() == 1;
+    const QString keys = (one ? QStringLiteral("API key of ") : QStringLiteral("API keys of ")) + quotedNames(keyless);
+    QString text;
+    if (!storeAvailable && keyless.isEmpty())
+        text =
+            QStringLiteral("The secret store could not be read. API keys entered now are kept for this session only.");
+    else if (!storeAvailable)
+        text = QStringLiteral("The secret store could not be read, so the %1 %2 missing. API keys entered now are kept "
+                              "for this session only.")
+                   .arg(keys, one ? QStringLiteral("is") : QStringLiteral("are"));
+    else
+        text = QStringLiteral("The %1 could not be read. Enter %2 again with Edit Profile\u2026")
+                   .arg(keys, one ? QStringLiteral("it") : QStringLiteral("them"));
+    MessageBar *bar = m_messageBars->showMessage(startupSource, MessageBar::Kind::Warning, text);
+    if (keyless.isEmpty())
+        return;
+    const QUuid first = keyless.first().id;
+    bar->addAction(QStringLiteral("Edit Profile\u2026"), [this, first] {
+        // The editor opens on the first profile without its key.
+        if (m_viewModel.hasProfile(first))
+            m_viewModel.setSelectedProfileId(first);
+        m_sheet->setIsCreatingNewProfile(false);
+        m_sheet->setShowingLoginSheet(true);
+    });
+}
+
+void MainContent::closeStartupBarOnceResolved()
+{
+    if (!m_messageBars->bar(startupSource) || !m_viewModel.isSecretStoreAvailable())
+        return;
+    if (profilesWithoutKey(m_viewModel.profiles()).isEmpty())
+        m_messageBars->close(startupSource);
+}
 
 void MainContent::showListingFailure(const ListingFailure &failure)
 {
@@ -211,6 +279,41 @@ void MainContent::showListingFailure(const ListingFailure &failure)
             m_sheet->setShowingLoginSheet(true);
         });
     }
+}
+
+void MainContent::showBatchOutcome(const BatchOutcome &shown)
+{
+    // Reasons quote what the service said, which may name a key.
+    BatchOutcome outcome = shown;
+    for (BatchFailure &failure : outcome.failures)
+        failure.reason = withoutKeys(failure.reason, outcome.sender.apiKey);
+
+    MessageBar::Kind kind = MessageBar::Kind::Success;
+    if (!outcome.failures.isEmpty())
+        kind = outcome.succeeded == 0 ? MessageBar::Kind::Error : MessageBar::Kind::Warning;
+    else if (outcome.cancelled)
+        kind = MessageBar::Kind::Information;
+    MessageBar *bar = m_messageBars->showMessage(batchSource, kind, outcome.summaryText());
+    if (outcome.failures.isEmpty())
+        return;
+    bar->addAction(QStringLiteral("Show Details"), [this, outcome] {
+        delete m_batchDetails.data();
+        auto *dialog = new BatchDetailsDialog(outcome, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        m_batchDetails = dialog;
+        dialog->open();
+    });
+    bar->addAction(QStringLiteral("Retry Failed"), [this, outcome] {
+        // The new run brings its own summary.
+        m_messageBars->close(batchSource);
+        Q_EMIT retryFailedRequested(outcome);
+    });
+}
+
+BatchDetailsDialog *MainContent::batchDetails() const
+{
+    return m_batchDetails;
 }
 
 void MainContent::updateDetail()

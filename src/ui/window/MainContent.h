@@ -1,10 +1,13 @@
 #pragma once
 
+#include "viewmodel/BatchOutcome.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class BatchDetailsDialog;
 struct ListingFailure;
 class LoadingOverlay;
 class MessageBarStack;
@@ -47,11 +50,22 @@ public:
     ProfileEditor *profileEditor() const;
     // The message bars at the top of the detail pane.
     MessageBarStack *messageBars() const;
+    // The summary bar of a batch that has ended (source "batch"), replacing the previous one.
+    void showBatchOutcome(const BatchOutcome &outcome);
+    // The open Show Details dialog of the batch bar, while one is shown.
+    BatchDetailsDialog *batchDetails() const;
+
+Q_SIGNALS:
+    // Retry Failed of the batch bar: the file browser runs the failures again.
+    void retryFailedRequested(const BatchOutcome &outcome);
 
 private:
     void updateDetail();
     void openProfileEditor();
     void showListingFailure(const ListingFailure &failure);
+    // Keys that could not be read at start-up, and a secret store that failed or timed out.
+    void showStartupProblems();
+    void closeStartupBarOnceResolved();
 
     ViewModel &m_viewModel;
     WindowTitleManager &m_titleManager;
@@ -70,6 +84,7 @@ private:
     bool m_detailShown = false;
     QString m_shownStoreId;
     QPointer<ProfileEditor> m_profileEditor;
+    QPointer<BatchDetailsDialog> m_batchDetails;
     // The listing the "listing" bar speaks of (kind, profile, store), so its success closes it.
     QString m_listingBarSubject;
 };

@@ -3,6 +3,7 @@
 #include "ui/browser/flows/VectorStorePickerView.h"
 #include "util/Log.h"
 #include "viewmodel/AddToStoreBatch.h"
+#include "viewmodel/BatchOutcome.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QWidget>
@@ -82,18 +83,35 @@ void AddToVectorStoreFlow::addFilesToVectorStore(const QStringList &fileIds, Fil
     AddToStoreBatch *batch = m_batch.get();
     connect(batch, &AddToStoreBatch::ended, this, [this, batch] {
         setIsAddingToVectorStore(false);
+        BatchOutcome outcome;
+        outcome.kind = BatchOutcome::Kind::addToStore;
+        outcome.total = batch->size();
+        outcome.succeeded = batch->succeeded();
+        outcome.failures = batch->failures();
+        outcome.store = batch->store();
+        outcome.storeId = batch->store().id;
+        outcome.storeName = batch->store().name.isEmpty() ? batch->store().id : batch->store().name;
         // Released once its `ended` has returned, never inside it.
         QMetaObject::invokeMethod(
             this,
-            [this, batch] {
+            [this, batch, outcome] {
                 if (m_batch.get() == batch)
                     m_batch.reset();
+                Q_EMIT batchFinished(outcome);
                 Q_EMIT batchEnded();
             },
             Qt::QueuedConnection);
     });
     setIsAddingToVectorStore(true);
     batch->start();
+}
+
+void AddToVectorStoreFlow::retryFailed(const BatchOutcome &outcome)
+{
+    const QStringList ids = outcome.failedIds();
+    if (ids.isEmpty())
+        return;
+    addFilesToVectorStore(ids, FileType::profileFile, outcome.store);
 }
 
 bool AddToVectorStoreFlow::isAddingToVectorStore() const

@@ -2,6 +2,7 @@
 
 #include "model/FileType.h"
 #include "model/VectorStore.h"
+#include "viewmodel/BatchOutcome.h"
 
 #include <QList>
 #include <QObject>
@@ -37,6 +38,8 @@ public:
     // Shows the picker for these files (nothing happens for an empty list).
     void presentPicker(const QList<PendingFile> &files);
     void addFilesToVectorStore(const QStringList &fileIds, FileType fileType, const VectorStore &store);
+    // Retry Failed of a summary: the failed files again, into the same store with its own profile.
+    void retryFailed(const BatchOutcome &outcome);
 
     bool isAddingToVectorStore() const;
     // Number of files of the running batch (0 when none runs).
@@ -51,6 +54,8 @@ Q_SIGNALS:
     void isAddingToVectorStoreChanged(bool adding);
     void showVectorStorePickerChanged(bool shown);
     void batchEnded();
+    // How a batch went, for the summary the window shows (emitted just before batchEnded).
+    void batchFinished(const BatchOutcome &outcome);
 
 private:
     void setIsAddingToVectorStore(bool value);

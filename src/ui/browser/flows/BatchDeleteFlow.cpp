@@ -2,6 +2,7 @@
 
 #include "ui/common/MessageBox.h"
 #include "util/Log.h"
+#include "viewmodel/BatchOutcome.h"
 #include "viewmodel/DeleteBatchRunner.h"
 #include "viewmodel/ViewModel.h"
 
@@ -91,39 +92,80 @@ void BatchDeleteFlow::requestAccountDeleteConfirmation()
     confirm(Scope::account);
 }
 
+namespace {
+
+QString storeDisplayName(const std::optional<VectorStore> &store)
+{
+    return !store ? QString() : store->name.isEmpty() ? store->id : store->name;
+}
+
+} // namespace
+
 void BatchDeleteFlow::confirm(Scope scope)
 {
     if (!canStartDeletion() || m_showDeleteConfirmation)
         return;
-    m_scope = scope;
     const int count = m_selection ? int(m_selection().size()) : 0;
+    const QStringList names = m_names ? m_names() : QStringList();
+    showConfirmation(scope, count, names, storeDisplayName(m_viewModel.selectedVectorStore()),
+                     [this] { deleteSelectedFiles(); });
+}
 
+void BatchDeleteFlow::requestRetryConfirmation(const BatchOutcome &outcome)
+{
+    if (!canStartDeletion() || m_showDeleteConfirmation)
+        return;
+    const QStringList ids = outcome.failedIds();
+    if (ids.isEmpty())
+        return;
+    QStringList names;
+    for (const BatchFailure &failure : outcome.failures)
+        names.append(failure.name.isEmpty() ? failure.id : failure.name);
+    const bool removal = outcome.kind == BatchOutcome::Kind::removal;
+    DeleteTarget target =
+        removal ? DeleteTarget::vectorStore(outcome.storeId) : DeleteTarget::profile(outcome.sender.profileId);
+    target.profileId = outcome.sender.profileId;
+    target.sender = outcome.sender;
+    const QString storeName = outcome.storeName;
+    showConfirmation(removal ? Scope::store : Scope::account, int(ids.size()), names, storeName,
+                     [this, ids, target, storeName] {
+                         // The figures first, so the overlay never shows the previous run's.
+                         m_totalFilesToDelete = int(ids.size());
+                         m_remainingFilesToDelete = m_totalFilesToDelete;
+                         Q_EMIT progressChanged();
+                         setIsDeletingFiles(true);
+                         startRun(ids, target, storeName);
+                     });
+}
+
+void BatchDeleteFlow::showConfirmation(Scope scope, int count, const QStringList &names, const QString &storeName,
+                                       const std::function<void()> &onConfirm)
+{
+    m_scope = scope;
     QString title = confirmationTitle();
     QString text = confirmationText(count);
     QString action = QStringLiteral("Delete");
     if (scope == Scope::store) {
-        const std::optional<VectorStore> &store = m_viewModel.selectedVectorStore();
-        const QString storeName = !store ? QString() : store->name.isEmpty() ? store->id : store->name;
         title = removalTitle();
         text = removalText(count, storeName);
         action = QStringLiteral("Remove");
     }
     // What is about to go, by name, so nobody destroys files they cannot see.
-    const QString names = m_names ? namesText(m_names(), count) : QString();
+    const QString informative = m_names || !names.isEmpty() ? namesText(names, count) : QString();
     const QPointer<BatchDeleteFlow> flow(this);
     setShowDeleteConfirmation(true);
     m_confirmation = MessageBox::open(
         m_host, QMessageBox::Warning, title, text,
         {{QStringLiteral("Cancel"), QMessageBox::RejectRole, false, true},
          {action, QMessageBox::DestructiveRole, true, false}},
-        [flow](QMessageBox::ButtonRole role) {
+        [flow, onConfirm](QMessageBox::ButtonRole role) {
             if (!flow)
                 return;
             flow->setShowDeleteConfirmation(false);
             if (role == QMessageBox::DestructiveRole)
-                flow->deleteSelectedFiles();
+                onConfirm();
         },
-        names);
+        informative);
 }
 
 void BatchDeleteFlow::deleteSelectedFiles()
@@ -157,6 +199,19 @@ void BatchDeleteFlow::deleteSelectedFiles()
     }
     // The whole run goes to the account confirmed now, with its key, whatever is chosen later.
     target.sender = m_viewModel.currentRequestProfile();
+    startRun(ids, target, storeDisplayName(m_viewModel.selectedVectorStore()));
+}
+
+void BatchDeleteFlow::startRun(const QStringList &ids, const DeleteTarget &target, const QString &storeName)
+{
+    // The names as listed now: the listing is read again when the run ends.
+    m_runNames.clear();
+    const QSet<QString> wanted(ids.cbegin(), ids.cend());
+    for (const ProfileFile &file : m_viewModel.profileFiles()) {
+        if (wanted.contains(file.id))
+            m_runNames.insert(file.id, file.name);
+    }
+    m_runStoreName = storeName;
 
     m_run = std::make_unique<DeleteBatchRunner>(m_viewModel, ids, target);
     DeleteBatchRunner *run = m_run.get();
@@ -173,17 +228,42 @@ void BatchDeleteFlow::deleteSelectedFiles()
         if (completed && run->succeeded() == run->total())
             Q_EMIT clearSelectionRequested();
         reloadAfterRun(run->target());
+        const BatchOutcome outcome = outcomeOf(*run);
         // Released once its `ended` has returned, never inside it.
         QMetaObject::invokeMethod(
             this,
-            [this, run] {
+            [this, run, outcome] {
                 if (m_run.get() == run)
                     m_run.reset();
+                Q_EMIT batchFinished(outcome);
                 Q_EMIT runEnded();
             },
             Qt::QueuedConnection);
     });
     run->start();
+}
+
+BatchOutcome BatchDeleteFlow::outcomeOf(const DeleteBatchRunner &run) const
+{
+    BatchOutcome outcome;
+    const DeleteTarget &target = run.target();
+    const bool removal = target.kind == DeleteTarget::Kind::vectorFiles;
+    outcome.kind = removal ? BatchOutcome::Kind::removal : BatchOutcome::Kind::deletion;
+    outcome.total = run.total();
+    outcome.succeeded = run.succeeded();
+    outcome.cancelled = run.isCancelled();
+    outcome.sender = *target.sender;
+    outcome.storeId = removal ? target.storeId : QString();
+    outcome.storeName = removal ? m_runStoreName : QString();
+    QStringList failed(run.failedIds().cbegin(), run.failedIds().cend());
+    failed.sort();
+    for (const QString &id : std::as_const(failed)) {
+        QString reason = run.failureReason(id);
+        if (reason.isEmpty())
+            reason = QStringLiteral("The request was not sent");
+        outcome.failures.append(BatchFailure{id, m_runNames.value(id), reason, {}});
+    }
+    return outcome;
 }
 
 void BatchDeleteFlow::reloadAfterRun(const DeleteTarget &target)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "viewmodel/BatchOutcome.h"
+
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -59,6 +62,9 @@ public:
     QMessageBox *confirmationDialog() const;
 
     void deleteSelectedFiles();
+    // Retry Failed of a summary: the same confirmation for the failed files only, then a run bound
+    // to the first run's profile, key and store.
+    void requestRetryConfirmation(const BatchOutcome &outcome);
     // The progress overlay's Cancel.
     void cancelDeletion();
 
@@ -80,9 +86,15 @@ Q_SIGNALS:
     void filesDeleted(const QSet<QString> &deletedIds);
     // The run has no request in flight any more (ended or drained).
     void runEnded();
+    // How a run went, for the summary the window shows (emitted just before runEnded).
+    void batchFinished(const BatchOutcome &outcome);
 
 private:
     void confirm(Scope scope);
+    void showConfirmation(Scope scope, int count, const QStringList &names, const QString &storeName,
+                          const std::function<void()> &onConfirm);
+    void startRun(const QStringList &ids, const DeleteTarget &target, const QString &storeName);
+    BatchOutcome outcomeOf(const DeleteBatchRunner &run) const;
     void reloadAfterRun(const DeleteTarget &target);
     void setShowDeleteConfirmation(bool value);
     void setIsDeletingFiles(bool value);
@@ -99,4 +111,7 @@ private:
     int m_remainingFilesToDelete = 0;
     QPointer<QMessageBox> m_confirmation;
     std::unique_ptr<DeleteBatchRunner> m_run;
+    // Names of the run's files as listed when it started, and the store as the window named it.
+    QHash<QString, QString> m_runNames;
+    QString m_runStoreName;
 };

@@ -6,6 +6,7 @@
 #include "ui/browser/flows/PurposePickerView.h"
 #include "ui/browser/flows/UploadFlow.h"
 #include "ui/browser/flows/VectorStorePickerView.h"
+#include "viewmodel/BatchOutcome.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -16,7 +17,11 @@ FileBrowserFlows::FileBrowserFlows(ViewModel &viewModel, QWidget *table)
       m_addToVectorStore(new AddToVectorStoreFlow(viewModel, table, this)),
       m_batchDelete(new BatchDeleteFlow(viewModel, table, this)),
       m_overlay(new FlowProgressOverlay(*m_addToVectorStore, *m_batchDelete, table))
-{}
+{
+    connect(m_upload, &UploadFlow::batchFinished, this, &FileBrowserFlows::batchFinished);
+    connect(m_addToVectorStore, &AddToVectorStoreFlow::batchFinished, this, &FileBrowserFlows::batchFinished);
+    connect(m_batchDelete, &BatchDeleteFlow::batchFinished, this, &FileBrowserFlows::batchFinished);
+}
 
 FileBrowserFlows::~FileBrowserFlows() = default;
 
@@ -44,4 +49,20 @@ bool FileBrowserFlows::isDialogOpen() const
 {
     return m_upload->purposePicker() || m_upload->filePicker() || m_addToVectorStore->picker() ||
            m_batchDelete->confirmationDialog();
+}
+
+void FileBrowserFlows::retryFailed(const BatchOutcome &outcome)
+{
+    switch (outcome.kind) {
+    case BatchOutcome::Kind::deletion:
+    case BatchOutcome::Kind::removal:
+        m_batchDelete->requestRetryConfirmation(outcome);
+        break;
+    case BatchOutcome::Kind::upload:
+        m_upload->retryFailed(outcome);
+        break;
+    case BatchOutcome::Kind::addToStore:
+        m_addToVectorStore->retryFailed(outcome);
+        break;
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewmodel/BatchOutcome.h"
+
 #include <QObject>
 
 class AddToVectorStoreFlow;
@@ -33,6 +35,13 @@ public:
 
     // True while a dialog of a flow is open: the table's key handling stays out of its way.
     bool isDialogOpen() const;
+
+    // Retry Failed of a batch summary: a new run over its failures, bound as the first run was.
+    void retryFailed(const BatchOutcome &outcome);
+
+Q_SIGNALS:
+    // Any batch (deletion, removal, upload, add to store) has ended; the window shows its summary.
+    void batchFinished(const BatchOutcome &outcome);
 
 private:
     UploadFlow *m_upload;

@@ -4,6 +4,7 @@
 #include "ui/browser/flows/FlowDialogHooks.h"
 #include "ui/browser/flows/PurposePickerView.h"
 #include "util/Log.h"
+#include "viewmodel/BatchOutcome.h"
 #include "viewmodel/UploadBatch.h"
 #include "viewmodel/ViewModel.h"
 
@@ -272,7 +273,7 @@ void UploadFlow::uploadPendingProfileFiles()
         setIsUploading(false);
         setPendingUploadURLs({});
     });
-    startBatch(std::move(batch));
+    startBatch(std::move(batch), {});
 }
 
 void UploadFlow::uploadBatchToVectorStore(const QList<QUrl> &urls, const QString &storeId)
@@ -284,22 +285,68 @@ void UploadFlow::uploadBatchToVectorStore(const QList<QUrl> &urls, const QString
     }
     auto batch = UploadBatch::forVectorStore(m_viewModel, urls, storeId);
     connect(batch.get(), &UploadBatch::ended, this, [this] { setIsUploading(false); });
-    startBatch(std::move(batch));
+    startBatch(std::move(batch), storeNameOf(storeId));
 }
 
-void UploadFlow::startBatch(std::unique_ptr<UploadBatch> batch)
+void UploadFlow::retryFailed(const BatchOutcome &outcome)
+{
+    QList<QUrl> urls;
+    for (const BatchFailure &failure : outcome.failures) {
+        if (failure.source.isValid())
+            urls.append(failure.source);
+    }
+    if (urls.isEmpty())
+        return;
+    if (m_isUploading) {
+        logLine(QStringLiteral("DEBUG: Upload already in progress, retry not started"));
+        return;
+    }
+    setIsUploading(true);
+    const QUuid profileId = outcome.sender.profileId;
+    std::unique_ptr<UploadBatch> batch =
+        outcome.storeId.isEmpty() ? UploadBatch::forProfile(m_viewModel, urls, outcome.purpose, outcome.sender)
+                                  : UploadBatch::forVectorStore(m_viewModel, urls, outcome.storeId, outcome.sender);
+    connect(batch.get(), &UploadBatch::ended, this, [this, profileId, toAccount = outcome.storeId.isEmpty()] {
+        // As after a first batch: the account's listing is read again while it is the one shown.
+        if (toAccount && m_viewModel.selectedProfileId() == profileId && m_viewModel.isProfileFilesSelected())
+            m_viewModel.fetchProfileFiles(profileId, false);
+        setIsUploading(false);
+    });
+    startBatch(std::move(batch), outcome.storeName);
+}
+
+void UploadFlow::cancelUploads()
+{
+    for (const auto &batch : m_batches)
+        batch->cancel();
+}
+
+QString UploadFlow::storeNameOf(const QString &storeId) const
+{
+    for (const VectorStore &store : m_viewModel.vectorStores()) {
+        if (store.id == storeId)
+            return store.name.isEmpty() ? store.id : store.name;
+    }
+    return storeId;
+}
+
+void UploadFlow::startBatch(std::unique_ptr<UploadBatch> batch, const QString &storeName)
 {
     UploadBatch *raw = batch.get();
     // Released once its `ended` has returned, never inside it.
-    connect(raw, &UploadBatch::ended, this, [this, raw] {
+    connect(raw, &UploadBatch::ended, this, [this, raw, storeName] {
+        BatchOutcome outcome = raw->outcome();
+        outcome.storeName = storeName;
         QMetaObject::invokeMethod(
             this,
-            [this, raw] {
+            [this, raw, outcome] {
                 std::erase_if(m_batches, [raw](const std::unique_ptr<UploadBatch> &held) { return held.get() == raw; });
+                Q_EMIT batchFinished(outcome);
                 Q_EMIT batchEnded();
             },
             Qt::QueuedConnection);
     });
     m_batches.push_back(std::move(batch));
+    Q_EMIT batchStarted(raw);
     raw->start();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewmodel/BatchOutcome.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -47,6 +49,11 @@ public:
     void cancelPurposeSelection();
 
     void uploadBatchToVectorStore(const QList<QUrl> &urls, const QString &storeId);
+    // Retry Failed of a summary: the failed files again, to the account and store of the first
+    // batch, with its key. Refused while another upload runs.
+    void retryFailed(const BatchOutcome &outcome);
+    // The progress panel's Cancel: stops every running batch.
+    void cancelUploads();
 
     // The open sheet and picker, if any (tests and accessibility reach them here).
     PurposePickerView *purposePicker() const;
@@ -62,6 +69,10 @@ Q_SIGNALS:
     void selectedPurposeChanged(const QString &purpose);
     // A batch has finished and its copies are gone.
     void batchEnded();
+    // How a batch went, for the summary the window shows (emitted just before batchEnded).
+    void batchFinished(const BatchOutcome &outcome);
+    // A batch started; its progress is read from it.
+    void batchStarted(UploadBatch *batch);
 
 private:
     void setIsUploading(bool value);
@@ -70,7 +81,8 @@ private:
     void setPendingUploadURLs(const QList<QUrl> &urls);
     void presentPurposePicker();
     void finishDrop(const QList<QUrl> &urls, bool profileMode, const QString &storeId);
-    void startBatch(std::unique_ptr<UploadBatch> batch);
+    void startBatch(std::unique_ptr<UploadBatch> batch, const QString &storeName);
+    QString storeNameOf(const QString &storeId) const;
 
     ViewModel &m_viewModel;
     QWidget *m_host;

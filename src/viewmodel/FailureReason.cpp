@@ -1,0 +1,16 @@
+#include "viewmodel/FailureReason.h"
+
+#include "api/HttpClient.h"
+#include "model/ResponseFormats.h"
+
+QString failureReason(const HttpResponse &response)
+{
+    // Never empty: callers read an empty reason as no failure.
+    if (response.hasTransportError())
+        return response.errorString.isEmpty() ? QStringLiteral("Network error") : response.errorString;
+    if (!response.statusCode)
+        return QStringLiteral("Invalid response from server");
+    if (const std::optional<QString> message = errorMessageFromBody(response.body); message && !message->isEmpty())
+        return *message;
+    return QStringLiteral("The service answered with status %1").arg(*response.statusCode);
+}
