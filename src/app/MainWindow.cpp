@@ -18,6 +18,7 @@ MainWindow::MainWindow(ViewModel &viewModel, WindowTitleManager &titleManager, Q
     // Batch summaries travel from the file browser to the window's message bars, and Retry Failed back.
     connect(&m_fileView->flows(), &FileBrowserFlows::batchFinished, m_content, &MainContent::showBatchOutcome);
     connect(m_content, &MainContent::retryFailedRequested, &m_fileView->flows(), &FileBrowserFlows::retryFailed);
+    connect(m_fileView, &ColumnFileView::isUploadingChanged, m_content, &MainContent::setUploadInProgress);
     setWindowTitle(Branding::tagline());
     setCentralWidget(m_content);
     setMinimumSize(760, 480);

@@ -347,7 +347,8 @@ void MainContent::updateDetail()
     }
     }
     m_paneTitle->setAccessibleName(m_paneTitle->text());
-    m_profileFilesOverlay->setActive(detail == Detail::ProfileFiles && m_viewModel.isLoadingProfileFiles());
+    m_profileFilesOverlay->setActive(detail == Detail::ProfileFiles && m_viewModel.isLoadingProfileFiles() &&
+                                     !m_uploadInProgress);
     // The window keeps the tagline whatever the pane shows.
     if (changed)
         m_titleManager.updateTitle();
@@ -388,6 +389,12 @@ QWidget *MainContent::fileView() const
 {
     return m_fileView;
 }
+void MainContent::setUploadInProgress(bool uploading)
+{
+    m_uploadInProgress = uploading;
+    updateDetail();
+}
+
 LoadingOverlay *MainContent::profileFilesOverlay() const
 {
     return m_profileFilesOverlay;

@@ -46,6 +46,9 @@ public:
     QWidget *emptyState() const;
     QWidget *fileView() const;
     LoadingOverlay *profileFilesOverlay() const;
+    // While an upload runs the table shows its progress and its Cancel, which the account pane's
+    // "Loading files..." veil must not cover.
+    void setUploadInProgress(bool uploading);
     // The open profile editor, while one is shown.
     ProfileEditor *profileEditor() const;
     // The message bars at the top of the detail pane.
@@ -79,6 +82,7 @@ private:
     QLabel *m_paneTitle = nullptr;
     QWidget *m_fileView = nullptr;
     LoadingOverlay *m_profileFilesOverlay = nullptr;
+    bool m_uploadInProgress = false;
     QWidget *m_empty = nullptr;
     Detail m_currentDetail = Detail::Empty;
     bool m_detailShown = false;
