@@ -32,6 +32,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quenfold"));
     QApplication::setOrganizationName(QStringLiteral("Vestrova"));
     QApplication::setOrganizationDomain(QStringLiteral("vestrova.app"));
+    // The window's app id on Wayland (and its WM class hint on X11): the name of the desktop entry,
+    // so the compositor and the dock show the right icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.vestrova.quenfold"));
 
     // SIGTERM and SIGINT end the event loop normally, so the process exits with status 0.
     UnixSignalWatcher signalWatcher;
