@@ -1,7 +1,7 @@
 #include "viewmodel/AddToStoreBatch.h"
 
 #include "api/HttpClient.h"
-#include "api/StandardRequest.h"
+#include "api/ServiceRequests.h"
 #include "model/BaseUrl.h"
 #include "util/Log.h"
 #include "util/UrlEncoding.h"
@@ -163,14 +163,13 @@ void AddToStoreBatch::start()
 
 void AddToStoreBatch::sendOne(const QString &fileId, const QString &apiKey, const QString &urlText)
 {
-    QNetworkRequest request = makeStandardRequest(*urlFromComposedText(urlText), apiKey, standardTimeout);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const QByteArray body =
         QJsonDocument(QJsonObject{{QStringLiteral("file_id"), fileId}}).toJson(QJsonDocument::Compact);
 
     logLine(QStringLiteral("DEBUG: Starting upload for file %1 to vector store %2").arg(fileId, m_store.id));
-    m_viewModel.httpClient().send(
-        QByteArrayLiteral("POST"), request, body, this, [this, fileId](const HttpResponse &response) {
+    sendJsonPost(
+        m_viewModel.httpClient(), *urlFromComposedText(urlText), apiKey, body, this,
+        [this, fileId](const HttpResponse &response) {
             if (response.hasTransportError()) {
                 logLine(QStringLiteral("DEBUG: Network error for file %1: %2").arg(fileId, response.errorString));
                 countFinished(fileId, failureReason(response));
