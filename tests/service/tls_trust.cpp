@@ -25,6 +25,7 @@ private Q_SLOTS:
     void request_trustsOnlyWhatIsNamed_data();
     void request_trustsOnlyWhatIsNamed();
     void defaultClient_trustsSslCertFileOfTheEnvironment();
+    void addedCertificates_keepTheSystemOnes();
     void tlsRequest_offersHttp2();
 
 private:
@@ -108,7 +109,7 @@ void TlsTrustTest::initTestCase()
 
 void TlsTrustTest::startServer(QSslServer &server, const QList<QByteArray> &protocols)
 {
-    QSslConfiguration configuration = QSslConfiguration::defaultServerConfiguration();
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setLocalCertificate(m_serverCertificate);
     configuration.setPrivateKey(m_serverKey);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
@@ -195,7 +196,7 @@ void TlsTrustTest::request_trustsOnlyWhatIsNamed()
     LogCapture log;
     client.setSslConfiguration(sslConfigurationTrusting(loadExtraCaCertificates(certFile, certDirs)));
     QSslServer server;
-    startServer(server, {QSslConfiguration::ALPNProtocolHTTP1_1});
+    startServer(server, {QSslConfiguration::NextProtocolHttp1_1});
     if (QTest::currentTestFailed())
         return;
 
@@ -222,12 +223,25 @@ void TlsTrustTest::defaultClient_trustsSslCertFileOfTheEnvironment()
 {
     HttpClient client;
     QSslServer server;
-    startServer(server, {QSslConfiguration::ALPNProtocolHTTP1_1});
+    startServer(server, {QSslConfiguration::NextProtocolHttp1_1});
     if (QTest::currentTestFailed())
         return;
     const HttpResponse response = get(client, server.serverPort());
     QVERIFY2(response.isSuccess(), qPrintable(response.errorString));
     QCOMPARE(response.body, listBody);
+}
+
+void TlsTrustTest::addedCertificates_keepTheSystemOnes()
+{
+    const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    if (system.isEmpty())
+        QSKIP("no system CA certificates on this machine");
+    const QList<QSslCertificate> extra = loadExtraCaCertificates(m_dir.filePath(QStringLiteral("ca.pem")), QString());
+    QCOMPARE(extra.size(), 1);
+    const QList<QSslCertificate> trusted = sslConfigurationTrusting(extra).caCertificates();
+    QVERIFY(trusted.contains(extra.first()));
+    for (const QSslCertificate &certificate : system)
+        QVERIFY2(trusted.contains(certificate), qPrintable(certificate.subjectDisplayName()));
 }
 
 void TlsTrustTest::tlsRequest_offersHttp2()
