@@ -1,6 +1,7 @@
 #include "api/HttpClient.h"
 
 #include "api/RequestWindow.h"
+#include "api/TrustStore.h"
 #include "util/Log.h"
 
 #include <QIODevice>
@@ -135,7 +136,9 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
-HttpClient::HttpClient(int poolSize, QObject *parent) : QObject(parent), m_poolSize(std::max(1, poolSize)) {}
+HttpClient::HttpClient(int poolSize, QObject *parent)
+    : QObject(parent), m_poolSize(std::max(1, poolSize)), m_sslConfiguration(processSslConfiguration())
+{}
 
 HttpClient::~HttpClient()
 {
@@ -229,6 +232,16 @@ int HttpClient::answerDeadlineMs() const
     return m_answerDeadlineMs;
 }
 
+void HttpClient::setSslConfiguration(const QSslConfiguration &configuration)
+{
+    m_sslConfiguration = configuration;
+}
+
+QSslConfiguration HttpClient::sslConfiguration() const
+{
+    return m_sslConfiguration;
+}
+
 int HttpClient::inFlight() const
 {
     return m_inFlight;
@@ -270,6 +283,11 @@ void HttpClient::sendNow(const std::shared_ptr<Exchange> &exchange)
     QNetworkRequest request = exchange->request;
     if (request.transferTimeout() == 0)
         request.setTransferTimeout(defaultTransferTimeoutMs);
+    // HTTP/2 only where ALPN can agree on it; never cleartext h2c, whatever the environment asks.
+    const bool overTls = request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, overTls);
+    if (overTls)
+        request.setSslConfiguration(m_sslConfiguration);
 
     const size_t index = pickManager();
     QNetworkAccessManager *manager = m_managers[index];

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QString>
 
 #include <functional>
@@ -43,7 +44,8 @@ struct HttpResponse
 
 // The process-wide HTTP client. Spreads requests over a pool of QNetworkAccessManagers, because one
 // manager opens at most six HTTP/1.1 connections per host and the batch operations need far more
-// in flight. HTTP/2 is used where the server offers it over TLS.
+// in flight. Over TLS, HTTP/2 is offered so a server that takes it carries many requests on one
+// connection; plain http:// stays HTTP/1.1.
 //
 // Completions are delivered later through the event loop of the thread that called `send`, and
 // never once `context` is destroyed.
@@ -112,6 +114,11 @@ public:
     void setAnswerDeadlineMs(int ms);
     int answerDeadlineMs() const;
 
+    // The TLS configuration of every request; by default the system's trust plus SSL_CERT_FILE and
+    // SSL_CERT_DIR (api/TrustStore.h).
+    void setSslConfiguration(const QSslConfiguration &configuration);
+    QSslConfiguration sslConfiguration() const;
+
 private:
     struct Exchange;
     struct Attempt;
@@ -139,4 +146,5 @@ private:
     qint64 m_maxAnswerBytes = defaultMaxAnswerBytes;
     qint64 m_maxHeaderBytes = defaultMaxHeaderBytes;
     int m_answerDeadlineMs = defaultAnswerDeadlineMs;
+    QSslConfiguration m_sslConfiguration;
 };
