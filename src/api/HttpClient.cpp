@@ -136,9 +136,7 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
-HttpClient::HttpClient(int poolSize, QObject *parent)
-    : QObject(parent), m_poolSize(std::max(1, poolSize)), m_sslConfiguration(processSslConfiguration())
-{}
+HttpClient::HttpClient(int poolSize, QObject *parent) : QObject(parent), m_poolSize(std::max(1, poolSize)) {}
 
 HttpClient::~HttpClient()
 {
@@ -239,7 +237,7 @@ void HttpClient::setSslConfiguration(const QSslConfiguration &configuration)
 
 QSslConfiguration HttpClient::sslConfiguration() const
 {
-    return m_sslConfiguration;
+    return m_sslConfiguration ? *m_sslConfiguration : processSslConfiguration();
 }
 
 int HttpClient::inFlight() const
@@ -287,7 +285,7 @@ void HttpClient::sendNow(const std::shared_ptr<Exchange> &exchange)
     const bool overTls = request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, overTls);
     if (overTls)
-        request.setSslConfiguration(m_sslConfiguration);
+        request.setSslConfiguration(sslConfiguration());
 
     const size_t index = pickManager();
     QNetworkAccessManager *manager = m_managers[index];

@@ -146,5 +146,7 @@ private:
     qint64 m_maxAnswerBytes = defaultMaxAnswerBytes;
     qint64 m_maxHeaderBytes = defaultMaxHeaderBytes;
     int m_answerDeadlineMs = defaultAnswerDeadlineMs;
-    QSslConfiguration m_sslConfiguration;
+    // Set by setSslConfiguration; otherwise the process's (read on the first HTTPS request, so a client
+    // that never speaks TLS never loads the TLS backend).
+    std::optional<QSslConfiguration> m_sslConfiguration;
 };
