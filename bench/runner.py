@@ -12,6 +12,7 @@ figure is inside the goal set for it.
 """
 
 import argparse
+import collections
 import json
 import os
 import platform
@@ -28,6 +29,9 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 BENCH = ROOT / "bench"
+sys.path.insert(0, str(BENCH))
+
+import tls_front  # noqa: E402
 
 
 def log(message):
@@ -254,6 +258,43 @@ class Context:
         return server
 
 
+class Transport:
+    """How a benchmark reaches its test server: directly over plain HTTP/1.1, or through the local TLS
+    front, which offers HTTP/2 by ALPN and logs the protocol of every request."""
+
+    def __init__(self, ctx, name, server, tls):
+        self.front = tls_front.TlsFront(server.base_url, ctx.logs / f"{name}-front.log") if tls else None
+        self.base_url = self.front.base_url if tls else server.base_url
+        self.protocols = {"ours": collections.Counter(), "peer": collections.Counter()}
+        self._offset = 0
+        self._warmup = ctx.warmup
+
+    def env(self, base=None):
+        env = dict(base if base is not None else os.environ)
+        if self.front:
+            env["SSL_CERT_FILE"] = str(self.front.ca_file)
+            env["NODE_EXTRA_CA_CERTS"] = str(self.front.ca_file)
+        return env
+
+    def before_run(self, index, side):
+        if self.front:
+            self._offset = self.front.log_offset()
+
+    def after_run(self, index, side):
+        if self.front and index >= self._warmup:
+            self.protocols[side].update(self.front.protocols_since(self._offset))
+
+    def rows(self):
+        if not self.front:
+            return []
+        return [Row("protocol used (the front's access log, counted runs)", tls_front.describe(self.protocols["ours"]),
+                    tls_front.describe(self.protocols["peer"]), "")]
+
+    def stop(self):
+        if self.front:
+            self.front.stop()
+
+
 def run_pairs(ctx, name, ours, peer, *, before_run=None, after_run=None, marker_ours=None, marker_peer=None,
               env=None, timeout=900):
     """Runs warm-up and counted pairs; `ours` and `peer` map a run index to an argument list."""
@@ -291,35 +332,42 @@ DELETE_FILES = 2000
 DELETE_LATENCY_MS = 50
 
 
-def bench_delete(ctx):
+def bench_delete(ctx, tls=False):
     pairs = ctx.warmup + ctx.runs
     keys = {(i, side): f"sk-bench-delete-{i}-{side}" for i in range(pairs) for side in ("ours", "peer")}
     # Only the deletions wait; the listing before them is not timed.
     faults = {"rules": [{"method": "DELETE", "path": "/v1/files/*", "latency_ms": DELETE_LATENCY_MS}]}
-    server = ctx.server("delete", [(key, DELETE_FILES, 0) for key in keys.values()], faults)
+    name = "B1-TLS" if tls else "B1"
+    server = ctx.server(name, [(key, DELETE_FILES, 0) for key in keys.values()], faults)
+    transport = None
     try:
+        transport = Transport(ctx, name, server, tls)
         high_water = {}
 
         def before_run(index, side):
             server.request("POST", "/__control/reset")
+            transport.before_run(index, side)
 
         def after_run(index, side, sample):
             high_water[(index, side)] = server.request("GET", "/__control/stats").get("max_in_flight")
+            transport.after_run(index, side)
 
         def argv(side, program):
-            return lambda i: [*program, "--base-url", server.base_url, "--key", keys[(i, side)],
+            return lambda i: [*program, "--base-url", transport.base_url, "--key", keys[(i, side)],
                               "--result", "{result}"]
 
-        ours, peer = run_pairs(ctx, "B1", argv("ours", [ctx.program("bench_delete")]),
+        ours, peer = run_pairs(ctx, name, argv("ours", [ctx.program("bench_delete")]),
                                argv("peer", [ctx.node, str(BENCH / "peers" / "delete_files.mjs")]),
-                               before_run=before_run, after_run=after_run)
+                               before_run=before_run, after_run=after_run, env=transport.env())
     finally:
+        if transport:
+            transport.stop()
         server.stop()
 
     for side, samples in (("ours", ours), ("peer", peer)):
         for s in samples:
             if s.record.get("count") != DELETE_FILES or s.record.get("succeeded") != DELETE_FILES:
-                ctx.notes.append(f"B1 {side}: a run deleted {s.record.get('succeeded')} of {s.record.get('count')} "
+                ctx.notes.append(f"{name} {side}: a run deleted {s.record.get('succeeded')} of {s.record.get('count')} "
                                  f"listed files (expected {DELETE_FILES})")
     ideal = DELETE_FILES * DELETE_LATENCY_MS / 1000
     concurrency = lambda samples: [ideal / t for t in figure(samples, "seconds")]  # noqa: E731
@@ -339,8 +387,9 @@ def bench_delete(ctx):
     rows.append(ratio_row("whole process CPU (user + system)", [s.cpu for s in ours], [s.cpu for s in peer]))
     rows.append(ratio_row("whole process peak RSS", [s.maxrss_kib for s in ours], [s.maxrss_kib for s in peer],
                           fmt=fmt_mib))
-    return "B1 batch delete", "the application's batch delete (200 in flight)", \
-        "official Node library, 200 at a time", rows
+    rows.extend(transport.rows())
+    title = "B1 batch delete over TLS (local front offering HTTP/2)" if tls else "B1 batch delete"
+    return title, "the application's batch delete (200 in flight)", "official Node library, 200 at a time", rows
 
 
 # --- B6: batch delete under a rate limit ------------------------------------------------------
@@ -402,22 +451,29 @@ def bench_delete_limited(ctx):
 LIST_FILES = 100_000
 
 
-def bench_list(ctx):
+def bench_list(ctx, tls=False):
     key = "sk-bench-list"
-    server = ctx.server("list", [(key, LIST_FILES, 0)])
+    name = "B2-TLS" if tls else "B2"
+    server = ctx.server(name, [(key, LIST_FILES, 0)])
+    transport = None
     try:
-        argv = lambda program: lambda i: [*program, "--base-url", server.base_url, "--key", key,  # noqa: E731
+        transport = Transport(ctx, name, server, tls)
+        argv = lambda program: lambda i: [*program, "--base-url", transport.base_url, "--key", key,  # noqa: E731
                                           "--result", "{result}"]
-        ours, peer = run_pairs(ctx, "B2", argv([ctx.program("bench_list")]),
+        ours, peer = run_pairs(ctx, name, argv([ctx.program("bench_list")]),
                                argv([ctx.node, str(BENCH / "peers" / "list_files.mjs")]),
-                               env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+                               before_run=transport.before_run,
+                               after_run=lambda index, side, sample: transport.after_run(index, side),
+                               env=transport.env(dict(os.environ, QT_QPA_PLATFORM="offscreen")))
     finally:
+        if transport:
+            transport.stop()
         server.stop()
 
     for side, samples in (("ours", ours), ("peer", peer)):
         for s in samples:
             if s.record.get("count") != LIST_FILES:
-                ctx.notes.append(f"B2 {side}: a run listed {s.record.get('count')} files (expected {LIST_FILES})")
+                ctx.notes.append(f"{name} {side}: a run listed {s.record.get('count')} files (expected {LIST_FILES})")
     per_file = lambda samples: [  # noqa: E731
         (s.record["peak_kib"] - s.record["rss_before_kib"]) * 1024 / max(1, s.record["count"]) for s in samples]
     rows = [
@@ -431,8 +487,10 @@ def bench_list(ctx):
     if all(v == v for v in stalls):
         rows.append(Row("longest event-loop stall while listing (window not answering)", f"{median(stalls):.0f} ms",
                         "", f"max of runs {max(stalls):.0f} ms", "≤ 50 ms", "met" if max(stalls) <= 50 else "missed"))
-    return "B2 listing", "first page + every next page into the table model", \
-        "official Node library's auto-pagination", rows
+    rows.extend(transport.rows())
+    title = "B2 listing over TLS (local front offering HTTP/2)" if tls else "B2 listing"
+    return title, "first page + every next page into the table model", "official Node library's auto-pagination", \
+        rows
 
 
 # --- B3: upload --------------------------------------------------------------------------------
@@ -571,8 +629,9 @@ def render(results, sort_text, ctx, seconds):
     return "\n".join(lines)
 
 
-BENCHMARKS = {"B1": bench_delete, "B2": bench_list, "B3": bench_upload, "B4": bench_startup, "B5": bench_sort,
-              "B6": bench_delete_limited}
+BENCHMARKS = {"B1": bench_delete, "B1-TLS": lambda ctx: bench_delete(ctx, tls=True), "B2": bench_list,
+              "B2-TLS": lambda ctx: bench_list(ctx, tls=True), "B3": bench_upload, "B4": bench_startup,
+              "B5": bench_sort, "B6": bench_delete_limited}
 
 
 def main():
@@ -580,7 +639,7 @@ def main():
     parser.add_argument("--build", required=True, help="build directory holding the benchmark programs")
     parser.add_argument("--runs", type=int, default=5, help="counted pairs per benchmark")
     parser.add_argument("--warmup", type=int, default=1, help="pairs run first and not counted")
-    parser.add_argument("--only", default="B1,B2,B3,B4,B5,B6", help="comma-separated benchmarks to run")
+    parser.add_argument("--only", default="B1,B1-TLS,B2,B2-TLS,B3,B4,B5,B6", help="comma-separated benchmarks to run")
     parser.add_argument("--node", default="node")
     parser.add_argument("--logs", help="directory for the programs' diagnostic output")
     parser.add_argument("--output", help="also write the table to this file")

@@ -6,6 +6,9 @@
 #include "api/StandardRequest.h"
 #include "util/Log.h"
 
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <utility>
@@ -73,32 +76,76 @@ void PagedListing::invalidate()
     m_newest = 0;
 }
 
+namespace {
+
+// What a worker read from one body: the page, or the error that made it unreadable.
+struct DecodedPage
+{
+    PagedListing::Page page;
+    std::optional<ServiceError> error;
+};
+
+} // namespace
+
+QThreadPool &PagedListing::decodingPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
+bool PagedListing::applies(const Request &request, const Handlers &handlers)
+{
+    if (isNewest(request) && (!handlers.stillApplies || handlers.stillApplies()))
+        return true;
+    if (handlers.ignored)
+        handlers.ignored();
+    drop(request);
+    return false;
+}
+
 void PagedListing::fetch(HttpClient &client, const Request &request, const QUrl &url, const QString &apiKey,
-                         const QObject *context, Handlers handlers)
+                         QObject *context, Handlers handlers)
 {
     // The listing stays alive while its answer is on the way, even if its owner lets go of it.
+    auto shared = std::make_shared<const Handlers>(std::move(handlers));
     client.send("GET", makeStandardRequest(url, apiKey), QByteArray(), context,
-                [self = shared_from_this(), request, handlers = std::move(handlers)](const HttpResponse &response) {
-                    if (handlers.received)
-                        handlers.received(response);
-                    if (!self->isNewest(request) || (handlers.stillApplies && !handlers.stillApplies())) {
-                        if (handlers.ignored)
-                            handlers.ignored();
-                        self->drop(request);
+                [self = shared_from_this(), request, handlers = shared, context](const HttpResponse &response) {
+                    if (handlers->received)
+                        handlers->received(response);
+                    if (!self->applies(request, *handlers))
                         return;
-                    }
                     if (const std::optional<ServiceError> failure = answerFailure(response)) {
-                        handlers.failed(request, *failure, &response);
+                        handlers->failed(request, *failure, &response);
                         return;
                     }
-                    Page page;
-                    if (const std::optional<ServiceError> unreadable = handlers.decode(response, &page)) {
-                        handlers.failed(request, *unreadable, &response);
-                        return;
-                    }
-                    bool hasMore = false;
-                    const QList<qsizetype> kept = self->acceptPage(request, page, &hasMore);
-                    handlers.apply(request, page, kept, hasMore);
+                    // The result comes back through a watcher owned by the context: once the context is
+                    // gone, so is the watcher, and the decoded page is dropped with the worker's task.
+                    auto promise = std::make_shared<QPromise<DecodedPage>>();
+                    auto *watcher = new QFutureWatcher<DecodedPage>(context);
+                    QObject::connect(
+                        watcher, &QFutureWatcherBase::finished, watcher, [self, request, handlers, response, watcher] {
+                            watcher->deleteLater();
+                            if (!self->applies(request, *handlers))
+                                return;
+                            const DecodedPage decoded = watcher->result();
+                            if (decoded.error) {
+                                handlers->failed(request, *decoded.error, &response);
+                                return;
+                            }
+                            bool hasMore = false;
+                            const QList<qsizetype> kept = self->acceptPage(request, decoded.page, &hasMore);
+                            handlers->apply(request, decoded.page, kept, hasMore);
+                        });
+                    watcher->setFuture(promise->future());
+                    promise->start();
+                    // The worker holds only the decoder, so the listing and its owner's handlers are always
+                    // released on this thread.
+                    decodingPool().start([promise, decode = handlers->decode, response] {
+                        DecodedPage decoded;
+                        decoded.error = decode(response, &decoded.page);
+                        promise->addResult(std::move(decoded));
+                        promise->finish();
+                    });
                 });
 }
 

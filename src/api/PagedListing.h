@@ -15,6 +15,7 @@
 class HttpClient;
 class LoadingFlag;
 class QObject;
+class QThreadPool;
 class QUrl;
 struct HttpResponse;
 
@@ -58,7 +59,8 @@ public:
         std::function<bool()> stillApplies;
         // An answer that is not applied; the listing lowers the flag afterwards if its request holds it.
         std::function<void()> ignored;
-        // Reads a 2xx body: keeps the typed entries and fills `page`, or returns the reading error.
+        // Reads a 2xx body: keeps the typed entries and fills `page`, or returns the reading error. Runs
+        // on a thread of decodingPool(), so it may touch only what it captured by value.
         std::function<std::optional<ServiceError>(const HttpResponse &, Page *page)> decode;
         // A page to apply: `kept` are the positions of its entries new to this listing, `hasMore`
         // whether the listing goes on after the limits.
@@ -90,10 +92,15 @@ public:
     // Makes every request sent so far outdated.
     void invalidate();
 
-    // Sends `request` (GET `url` with `apiKey`) and routes its answer through `handlers`. Answers come
-    // later and never once `context` is gone.
-    void fetch(HttpClient &client, const Request &request, const QUrl &url, const QString &apiKey,
-               const QObject *context, Handlers handlers);
+    // Sends `request` (GET `url` with `apiKey`) and routes its answer through `handlers`. The body is
+    // decoded off the calling thread; every other handler runs on the thread of `context`, later,
+    // and never once `context` is gone. A page decoded for a request that is no longer the newest is
+    // ignored like an outdated answer.
+    void fetch(HttpClient &client, const Request &request, const QUrl &url, const QString &apiKey, QObject *context,
+               Handlers handlers);
+
+    // The threads that decode pages: a big answer must never hold up the thread that shows it.
+    static QThreadPool &decodingPool();
 
     // Records an answered page of `request` and tells which entries are new (each id once, the first
     // time it appears, in page order) and whether paging goes on.
@@ -108,6 +115,8 @@ private:
     QString stopReason(const Page &page, qsizetype newIds) const;
     LoadingFlag &flagOf(const Request &request) const;
     void stop(const QString &reason);
+    // Whether an answer to `request` is still to be applied; otherwise it is dropped here.
+    bool applies(const Request &request, const Handlers &handlers);
 
     std::shared_ptr<LoadingFlag> m_loading;
     std::shared_ptr<LoadingFlag> m_loadingMore;

@@ -138,7 +138,15 @@ void ColumnFileView::connectViewModel()
     });
     connect(vm, &ViewModel::selectedProfileIdChanged, this, [this] {
         viewChanged();
-        if (isProfileMode())
+        if (!isProfileMode())
+            return;
+        // Every page of a listing selects its profile again. Rows built for that profile already follow
+        // its files (profileFilesChanged keeps them current), so only a different profile is rebuilt.
+        const std::optional<QUuid> &profileId = m_viewModel.selectedProfileId();
+        if (profileId && m_built.valid && m_built.profileMode && m_built.profileId == profileId &&
+            m_model->isProfileMode() && m_built.sourceCount == m_viewModel.profileFiles().size())
+            logDisplayed(m_model->fileCount(), *profileId);
+        else
             rebuildRows();
     });
     connect(vm, &ViewModel::selectedVectorStoreChanged, this, &ColumnFileView::viewChanged);
@@ -201,8 +209,7 @@ void ColumnFileView::rebuildRows()
                     rows.push_back(FileRow::fromProfileFile(files[i], i));
             }
             m_built.sourceCount = files.size();
-            logLine(QStringLiteral("DEBUG: Displaying %1 files for selected profile ID: %2")
-                        .arg(QString::number(rows.size()), uuidText(*profileId)));
+            logDisplayed(qsizetype(rows.size()), *profileId);
         }
     } else {
         const QList<VectorFile> &files = m_viewModel.files();
@@ -215,6 +222,12 @@ void ColumnFileView::rebuildRows()
     const bool hasMore = profileMode ? m_viewModel.hasMoreProfileFiles() : m_viewModel.hasMoreVectorFiles();
     m_model->setRows(profileMode, std::move(rows), hasMore);
     rowsChanged();
+}
+
+void ColumnFileView::logDisplayed(qsizetype count, const QUuid &profileId)
+{
+    logLine(QStringLiteral("DEBUG: Displaying %1 files for selected profile ID: %2")
+                .arg(QString::number(count), uuidText(profileId)));
 }
 
 void ColumnFileView::refreshRows()
@@ -281,10 +294,8 @@ bool ColumnFileView::mergeAppended(const QList<File> &files, const std::optional
     const FileSorter sorter(m_sortField, m_sortAscending);
     sorter.sort(added);
     m_built.sourceCount = files.size();
-    if (profileMode) {
-        logLine(QStringLiteral("DEBUG: Displaying %1 files for selected profile ID: %2")
-                    .arg(QString::number(m_model->fileCount() + qsizetype(added.size())), uuidText(*profileId)));
-    }
+    if (profileMode)
+        logDisplayed(m_model->fileCount() + qsizetype(added.size()), *profileId);
     const bool hasMore = profileMode ? m_viewModel.hasMoreProfileFiles() : m_viewModel.hasMoreVectorFiles();
     m_model->mergeRows(std::move(added), sorter, hasMore);
     return true;

@@ -131,6 +131,8 @@ private:
     void rebuildRows();
     // After the listing changed: only merges rows for the files appended, when that is all that changed.
     void refreshRows();
+    // The line a rebuild or a merge prints: how many files of the profile the table shows.
+    static void logDisplayed(qsizetype count, const QUuid &profileId);
     template <typename File> bool mergeAppended(const QList<File> &files, const std::optional<QUuid> &profileId);
     void rowsChanged();
     void refreshChrome();
