@@ -10,6 +10,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -219,9 +220,8 @@ void AddToStoreBatch::finishAddIfComplete()
     if (m_succeeded >= 1 && onScreen && onScreen->id == m_store.id)
         m_viewModel.fetchVectorFiles(m_store.id, false);
     if (m_succeeded < m_completed)
-        m_viewModel.setError(
-            ServiceError::client(1001, QStringLiteral("Failed to add %1 of %2 files to the vector store")
-                                           .arg(m_completed - m_succeeded)
-                                           .arg(m_completed)));
+        m_viewModel.setError(ServiceError::client(
+            1001, QStringLiteral("Failed to add %1 of %2 files to the vector store")
+                      .arg(QLocale().toString(m_completed - m_succeeded), QLocale().toString(m_completed))));
     stop();
 }

@@ -24,6 +24,7 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QStackedLayout>
@@ -557,7 +558,7 @@ QMenu *ColumnFileView::createContextMenu(const QString &rowFileId)
     const QSet<QString> &selected = m_selection.selectedFileIds();
     const qsizetype count = selected.contains(rowFileId) ? selected.size() : 1;
     if (count > 1) {
-        menu->addAction(QStringLiteral("Copy %1 File IDs").arg(count), this,
+        menu->addAction(QStringLiteral("Copy %1 File IDs").arg(QLocale().toString(count)), this,
                         [this] { copyFileIds(QStringList(selectedInTableOrder())); });
     } else {
         menu->addAction(QStringLiteral("Copy File ID"), this, [rowFileId] { copyFileId(rowFileId); });
@@ -569,12 +570,13 @@ QMenu *ColumnFileView::createContextMenu(const QString &rowFileId)
     }
     menu->addSeparator();
     if (isProfileMode()) {
-        menu->addAction(count > 1 ? QStringLiteral("Delete %1 Files").arg(count) : QStringLiteral("Delete File"), this,
-                        [this, rowFileId] { requestDeleteOf(rowFileId); });
+        menu->addAction(count > 1 ? QStringLiteral("Delete %1 Files").arg(QLocale().toString(count))
+                                  : QStringLiteral("Delete File"),
+                        this, [this, rowFileId] { requestDeleteOf(rowFileId); });
     } else {
         // In a store, the plain action only takes files out of the store; deleting them from the
         // account is a separate, explicit choice.
-        menu->addAction(count > 1 ? QStringLiteral("Remove %1 Files from Store").arg(count)
+        menu->addAction(count > 1 ? QStringLiteral("Remove %1 Files from Store").arg(QLocale().toString(count))
                                   : QStringLiteral("Remove from Store"),
                         this, [this, rowFileId] { requestDeleteOf(rowFileId); });
         menu->addAction(QStringLiteral("Delete from Account…"), this,

@@ -9,16 +9,11 @@
 
 namespace {
 
+// Rounded to at most `decimals` places, without trailing zeros, in the user's locale ("1.5" or "1,5").
 QString trimmedNumber(double value, int decimals)
 {
-    QString text = QLocale::c().toString(value, 'f', decimals);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text;
+    const double scale = std::pow(10.0, decimals);
+    return QLocale().toString(std::round(value * scale) / scale, 'f', QLocale::FloatingPointShortest);
 }
 
 } // namespace

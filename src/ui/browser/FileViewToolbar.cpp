@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -109,7 +110,7 @@ void FileViewToolbar::setState(bool isUploading, qsizetype selectedCount)
         return;
     }
     if (selectedCount > 0) {
-        const QString text = QString::number(selectedCount) + QStringLiteral(" selected");
+        const QString text = QLocale().toString(selectedCount) + QStringLiteral(" selected");
         m_selectionLabel->setText(text);
         m_selectionLabel->setAccessibleName(text);
         m_stack->setCurrentWidget(m_selectionPage);

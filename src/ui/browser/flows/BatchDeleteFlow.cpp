@@ -6,6 +6,7 @@
 #include "viewmodel/DeleteBatchRunner.h"
 #include "viewmodel/ViewModel.h"
 
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -17,8 +18,7 @@ QString BatchDeleteFlow::confirmationTitle()
 QString BatchDeleteFlow::confirmationText(int fileCount)
 {
     return QStringLiteral("Are you sure you want to delete %1 selected file%2? This action cannot be undone.")
-        .arg(fileCount)
-        .arg(fileCount == 1 ? QString() : QStringLiteral("s"));
+        .arg(QLocale().toString(fileCount), fileCount == 1 ? QString() : QStringLiteral("s"));
 }
 
 QString BatchDeleteFlow::removalTitle()
@@ -29,8 +29,7 @@ QString BatchDeleteFlow::removalTitle()
 QString BatchDeleteFlow::removalText(int fileCount, const QString &storeName)
 {
     return QStringLiteral("Remove %1 selected file%2 from \"%3\"? The files stay in your account.")
-        .arg(fileCount)
-        .arg(fileCount == 1 ? QString() : QStringLiteral("s"), storeName);
+        .arg(QLocale().toString(fileCount), fileCount == 1 ? QString() : QStringLiteral("s"), storeName);
 }
 
 QString BatchDeleteFlow::namesText(const QStringList &names, int fileCount)
@@ -39,7 +38,7 @@ QString BatchDeleteFlow::namesText(const QStringList &names, int fileCount)
     QStringList lines = names.mid(0, shown);
     const int more = fileCount - int(lines.size());
     if (more > 0)
-        lines.append(QStringLiteral("and %1 more").arg(more));
+        lines.append(QStringLiteral("and %1 more").arg(QLocale().toString(more)));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -8,12 +8,13 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 QString FlowProgressOverlay::addProgressText(int fileCount)
 {
-    return fileCount > 1 ? QStringLiteral("Adding %1 files to vector store...").arg(fileCount)
+    return fileCount > 1 ? QStringLiteral("Adding %1 files to vector store...").arg(QLocale().toString(fileCount))
                          : QStringLiteral("Adding file to vector store...");
 }
 
@@ -23,14 +24,14 @@ QString FlowProgressOverlay::deleteProgressText(int total, int remaining)
         return QStringLiteral("Deleting file...");
     if (remaining < 1)
         return QStringLiteral("Finalizing deletion...");
-    return QStringLiteral("Deleting %1 of %2 files...").arg(remaining).arg(total);
+    return QStringLiteral("Deleting %1 of %2 files...").arg(QLocale().toString(remaining), QLocale().toString(total));
 }
 
 QString FlowProgressOverlay::deleteCompletedText(int total, int remaining)
 {
     if (total < 2 || remaining < 1)
         return {};
-    return QStringLiteral("%1/%2 completed").arg(total - remaining).arg(total);
+    return QStringLiteral("%1/%2 completed").arg(QLocale().toString(total - remaining), QLocale().toString(total));
 }
 
 FlowProgressOverlay::FlowProgressOverlay(AddToVectorStoreFlow &addFlow, BatchDeleteFlow &deleteFlow, QWidget *covered)

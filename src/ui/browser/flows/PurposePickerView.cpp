@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -69,7 +70,8 @@ QString PurposePickerView::messageText(int fileCount)
 {
     const bool plural = fileCount >= 2;
     return QStringLiteral("Select the purpose for ") +
-           (plural ? QStringLiteral("these %1 files").arg(fileCount) : QStringLiteral("this file")) +
+           (plural ? QStringLiteral("these %1 files").arg(QLocale().toString(fileCount))
+                   : QStringLiteral("this file")) +
            QStringLiteral(". This determines how the ") + (plural ? QStringLiteral("files") : QStringLiteral("file")) +
            QStringLiteral(" can be used in the OpenAI API.");
 }
@@ -77,7 +79,7 @@ QString PurposePickerView::messageText(int fileCount)
 QString PurposePickerView::uploadButtonTitle(int fileCount)
 {
     return QStringLiteral("Upload ") +
-           (fileCount >= 2 ? QStringLiteral("%1 Files").arg(fileCount) : QStringLiteral("File"));
+           (fileCount >= 2 ? QStringLiteral("%1 Files").arg(QLocale().toString(fileCount)) : QStringLiteral("File"));
 }
 
 PurposePickerView::PurposePickerView(const QString &selectedPurpose, QWidget *parent)

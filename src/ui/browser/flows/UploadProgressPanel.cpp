@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -117,7 +118,8 @@ void UploadProgressPanel::refresh()
     setVisible(!m_batches.isEmpty());
     if (m_batches.isEmpty())
         return;
-    const QString what = files == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(files);
+    const QString what =
+        files == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(QLocale().toString(files));
     m_summary->setText((cancelling ? QStringLiteral("Cancelling upload of %1: %2") : QStringLiteral("Uploading %1: %2"))
                            .arg(what, bytesOf(sent, total)));
     m_bar->setValue(total > 0 ? int(qMin<qint64>(progressScale, sent * progressScale / total)) : 0);

@@ -170,7 +170,7 @@ QString VectorStorePickerView::selectionDescription() const
                 return QLatin1Char('\'') + file.name + QLatin1Char('\'');
         }
     }
-    return QStringLiteral("%1 files").arg(m_fileIds.size());
+    return QStringLiteral("%1 files").arg(QLocale().toString(m_fileIds.size()));
 }
 
 QString VectorStorePickerView::titleText() const
@@ -199,7 +199,8 @@ QString VectorStorePickerView::emptyStateText() const
 
 QString VectorStorePickerView::addButtonTitle() const
 {
-    return m_fileIds.size() < 2 ? QStringLiteral("Add File") : QStringLiteral("Add %1 Files").arg(m_fileIds.size());
+    return m_fileIds.size() < 2 ? QStringLiteral("Add File")
+                                : QStringLiteral("Add %1 Files").arg(QLocale().toString(m_fileIds.size()));
 }
 
 const std::optional<QString> &VectorStorePickerView::selectedStoreId() const
