@@ -3,6 +3,7 @@
 #include "ui/common/WindowStyle.h"
 #include "util/ShownText.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <cmath>
@@ -26,11 +27,11 @@ QString FileFormatting::formatFileSize(qint64 bytes)
         double kb = std::round(value / 1000.0);
         if (kb < 1.0 && value > 0)
             kb = 1.0;
-        return trimmedNumber(kb, 0) + QStringLiteral(" KB");
+        return QCoreApplication::translate("FileFormatting", "%1 KB").arg(trimmedNumber(kb, 0));
     }
     if (value < 999'950'000.0)
-        return trimmedNumber(value / 1e6, 1) + QStringLiteral(" MB");
-    return trimmedNumber(value / 1e9, 2) + QStringLiteral(" GB");
+        return QCoreApplication::translate("FileFormatting", "%1 MB").arg(trimmedNumber(value / 1e6, 1));
+    return QCoreApplication::translate("FileFormatting", "%1 GB").arg(trimmedNumber(value / 1e9, 2));
 }
 
 QColor FileFormatting::statusColor(const QString &status)
@@ -54,7 +55,7 @@ bool FileFormatting::showsSpinner(const QString &status)
 
 QString FileFormatting::displayName(const QString &name)
 {
-    return name.isEmpty() ? QStringLiteral("Unnamed File") : shownText(name);
+    return name.isEmpty() ? QCoreApplication::translate("FileFormatting", "Unnamed File") : shownText(name);
 }
 
 QColor FileFormatting::green()
