@@ -143,6 +143,8 @@ void ProfileEditor::buildLayout()
     // The note sits close under the field it explains.
     auto *note = new QLabel(tr("Leave Base URL empty to use the default OpenAI API endpoint"), this);
     note->setFont(WindowStyle::caption());
+    // One line in English; a longer language wraps instead of being cut at the sheet's edge.
+    note->setWordWrap(true);
     Theme::followRole(note, QPalette::WindowText, &WindowStyle::secondaryText);
     baseUrlBox->addWidget(note);
     form->addSpacing(4);
