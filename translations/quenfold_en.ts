@@ -786,6 +786,10 @@
         <source>This profile was restored without its API key. Please enter it again.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Please enter your OpenAI API Key to continue.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ProfileMenuButton</name>
