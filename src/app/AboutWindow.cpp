@@ -27,7 +27,7 @@ QLabel *centredLabel(QWidget *parent, const QString &text, const QRect &rect, co
 AboutWindow::AboutWindow(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
-    setWindowTitle(QStringLiteral("About Quenfold"));
+    setWindowTitle(tr("About Quenfold"));
     setFixedSize(contentWidth, contentHeight);
     setAccessibleName(windowTitle());
     setAutoFillBackground(true);
@@ -36,13 +36,13 @@ AboutWindow::AboutWindow(QWidget *parent)
     m_icon->setGeometry(175, 0, 100, 100);
     m_icon->setAlignment(Qt::AlignCenter);
     m_icon->setPixmap(Icons::pixmap(Icons::Name::AppIcon, 100, {}, devicePixelRatioF()));
-    m_icon->setAccessibleName(QStringLiteral("Quenfold icon"));
+    m_icon->setAccessibleName(tr("Quenfold icon"));
 
     m_name = centredLabel(this, QStringLiteral("Quenfold"), {0, 110, 450, 30}, WindowStyle::body(22, QFont::Bold));
-    m_credit = centredLabel(this, QStringLiteral("Made by Vestrova"), {0, 150, 450, 20}, WindowStyle::body(12));
-    m_descriptionFirst = centredLabel(this, QStringLiteral("Vestrova builds AI tools and native desktop apps"),
-                                      {0, 175, 450, 20}, WindowStyle::body(12));
-    m_descriptionSecond = centredLabel(this, QStringLiteral("for people who work with language models every day."),
+    m_credit = centredLabel(this, tr("Made by Vestrova"), {0, 150, 450, 20}, WindowStyle::body(12));
+    m_descriptionFirst = centredLabel(this, tr("Vestrova builds AI tools and native desktop apps"), {0, 175, 450, 20},
+                                      WindowStyle::body(12));
+    m_descriptionSecond = centredLabel(this, tr("for people who work with language models every day."),
                                        {0, 200, 450, 20}, WindowStyle::body(12));
 
     m_link = new QPushButton(websiteTitle(), this);
@@ -57,7 +57,7 @@ AboutWindow::AboutWindow(QWidget *parent)
     m_link->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: palette(link); }"
                                          "QPushButton:focus { outline: 1px dotted palette(link); }"));
     m_link->setAccessibleName(websiteTitle());
-    m_link->setAccessibleDescription(QStringLiteral("Opens the Vestrova web site"));
+    m_link->setAccessibleDescription(tr("Opens the Vestrova web site"));
     connect(m_link, &QPushButton::clicked, this, &AboutWindow::linkActivated);
 
     const QString version = AppInfo::shortVersion() + QLatin1Char('-') + AppInfo::buildNumber();
@@ -70,10 +70,10 @@ AboutWindow::AboutWindow(QWidget *parent)
     separator->setAutoFillBackground(true);
     Theme::followRole(separator, QPalette::Window, &WindowStyle::separator);
 
-    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close = new QPushButton(tr("Close"), this);
     m_close->setGeometry(175, 348, 100, 32);
     m_close->setDefault(true);
-    m_close->setAccessibleName(QStringLiteral("Close"));
+    m_close->setAccessibleName(tr("Close"));
     connect(m_close, &QPushButton::clicked, this, &AboutWindow::closeRequested);
 
     setTabOrder(m_link, m_close);

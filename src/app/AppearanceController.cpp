@@ -58,12 +58,12 @@ void AppearanceController::setAppearance(Theme::Appearance appearance)
 
 void AppearanceController::addMenu(QMenu *viewMenu)
 {
-    QMenu *menu = viewMenu->addMenu(QStringLiteral("Appearance"));
+    QMenu *menu = viewMenu->addMenu(tr("Appearance"));
     m_group = new QActionGroup(menu);
     m_group->setExclusive(true);
-    const std::pair<Theme::Appearance, QString> choices[] = {{Theme::Appearance::System, QStringLiteral("System")},
-                                                             {Theme::Appearance::Light, QStringLiteral("Light")},
-                                                             {Theme::Appearance::Dark, QStringLiteral("Dark")}};
+    const std::pair<Theme::Appearance, QString> choices[] = {{Theme::Appearance::System, tr("System")},
+                                                             {Theme::Appearance::Light, tr("Light")},
+                                                             {Theme::Appearance::Dark, tr("Dark")}};
     for (const auto &[appearance, title] : choices) {
         QAction *item = menu->addAction(title);
         item->setCheckable(true);

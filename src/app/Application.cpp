@@ -50,13 +50,13 @@ void Application::buildStandardMenus()
 {
     QMenuBar *bar = m_mainWindow->menuBar();
     QMenu *appMenu = bar->addMenu(QStringLiteral("Quenfold"));
-    QAction *quit = appMenu->addAction(QStringLiteral("Quit Quenfold"));
+    QAction *quit = appMenu->addAction(tr("Quit Quenfold"));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
     MenuController::bindMenuItem(quit, QCoreApplication::instance(), "quit");
     connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
-    QMenu *viewMenu = bar->addMenu(QStringLiteral("View"));
-    QAction *refresh = viewMenu->addAction(QStringLiteral("Refresh"));
+    QMenu *viewMenu = bar->addMenu(tr("View"));
+    QAction *refresh = viewMenu->addAction(tr("Refresh"));
     refresh->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
     // Only while the main window is active: a key in a dialog belongs to that dialog.
     refresh->setShortcutContext(Qt::WindowShortcut);
@@ -64,11 +64,11 @@ void Application::buildStandardMenus()
     viewMenu->addSeparator();
     m_appearance->addMenu(viewMenu);
     viewMenu->addSeparator();
-    QAction *preferences = viewMenu->addAction(QStringLiteral("Preferences\u2026"));
+    QAction *preferences = viewMenu->addAction(tr("Preferences\u2026"));
     preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     preferences->setMenuRole(QAction::PreferencesRole);
     connect(preferences, &QAction::triggered, this, &Application::showPreferences);
-    bar->addMenu(QStringLiteral("Help"));
+    bar->addMenu(tr("Help"));
 }
 
 ViewModel &Application::viewModel() const

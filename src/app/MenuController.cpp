@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
@@ -129,7 +130,7 @@ void MenuController::installMenus(QMainWindow *window)
             }
         }
 
-        auto *about = new QAction(QStringLiteral("About Vestrova"), appMenu);
+        auto *about = new QAction(tr("About Vestrova"), appMenu);
         about->setMenuRole(QAction::NoRole);
         bindMenuItem(about, this, "showAbout");
         connect(about, &QAction::triggered, this, [this, about] { perform(about); });
@@ -149,7 +150,8 @@ void MenuController::installMenus(QMainWindow *window)
 
     QMenu *helpMenu = nullptr;
     for (QAction *item : window->menuBar()->actions()) {
-        if (item->menu() && item->text().remove(QLatin1Char('&')) == QStringLiteral("Help")) {
+        if (item->menu() &&
+            item->text().remove(QLatin1Char('&')) == QCoreApplication::translate("Application", "Help")) {
             helpMenu = item->menu();
             break;
         }
@@ -161,9 +163,9 @@ void MenuController::installMenus(QMainWindow *window)
     if (!helpItems.isEmpty()) {
         // The first item keeps its shortcut; only its title and what it does change.
         help = helpItems.first();
-        help->setText(QStringLiteral("Help and Feedback"));
+        help->setText(tr("Help and Feedback"));
     } else {
-        help = new QAction(QStringLiteral("Help and Feedback"), helpMenu);
+        help = new QAction(tr("Help and Feedback"), helpMenu);
         help->setShortcut(QKeySequence(Qt::Key_F1));
         help->setShortcutContext(Qt::ApplicationShortcut);
         helpMenu->addAction(help);

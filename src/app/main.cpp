@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/CommandLineOptions.h"
 #include "app/DemoSession.h"
+#include "app/Translations.h"
 #include "app/UnixSignalWatcher.h"
 #include "viewmodel/ViewModel.h"
 
@@ -35,6 +36,11 @@ int main(int argc, char *argv[])
     // The window's app id on Wayland (and its WM class hint on X11): the name of the desktop entry,
     // so the compositor and the dock show the right icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.vestrova.quenfold"));
+    if (!Translations::install(application)) {
+        std::fprintf(stderr, "quenfold: could not load the translation %s\n",
+                     qPrintable(qEnvironmentVariable("QUENFOLD_TRANSLATION")));
+        return 1;
+    }
 
     // SIGTERM and SIGINT end the event loop normally, so the process exits with status 0.
     UnixSignalWatcher signalWatcher;

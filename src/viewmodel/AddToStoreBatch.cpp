@@ -10,6 +10,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -109,7 +110,7 @@ void AddToStoreBatch::start()
 
     if (m_fileType != FileType::profileFile) {
         logLine(QStringLiteral("DEBUG: Only profile files can be added to vector stores"));
-        stop(QStringLiteral("Only account files can be added to a vector store"));
+        stop(tr("Only account files can be added to a vector store"));
         return;
     }
 
@@ -122,9 +123,9 @@ void AddToStoreBatch::start()
         if (first != listed.cend()) {
             if (first->profileId != m_store.profileId) {
                 logLine(QStringLiteral("DEBUG: Security error - Files and vector store belong to different profiles"));
-                m_viewModel.setError(ServiceError::client(
-                    403, QStringLiteral("Security error: Cannot add files across different profiles")));
-                stop(QStringLiteral("The files and the vector store belong to different profiles"));
+                m_viewModel.setError(
+                    ServiceError::client(403, tr("Security error: Cannot add files across different profiles")));
+                stop(tr("The files and the vector store belong to different profiles"));
                 return;
             }
             logLine(QStringLiteral("DEBUG: Verified that files and vector store belong to the same profile: ") +
@@ -137,7 +138,7 @@ void AddToStoreBatch::start()
                                       [&](const ApiProfile &candidate) { return candidate.id == m_store.profileId; });
     if (profile == profiles.cend()) {
         logLine(QStringLiteral("DEBUG: No profile found for vector store"));
-        stop(QStringLiteral("The vector store's profile no longer exists"));
+        stop(tr("The vector store's profile no longer exists"));
         return;
     }
 
@@ -219,9 +220,8 @@ void AddToStoreBatch::finishAddIfComplete()
     if (m_succeeded >= 1 && onScreen && onScreen->id == m_store.id)
         m_viewModel.fetchVectorFiles(m_store.id, false);
     if (m_succeeded < m_completed)
-        m_viewModel.setError(
-            ServiceError::client(1001, QStringLiteral("Failed to add %1 of %2 files to the vector store")
-                                           .arg(m_completed - m_succeeded)
-                                           .arg(m_completed)));
+        m_viewModel.setError(ServiceError::client(
+            1001, tr("Failed to add %1 of %2 files to the vector store", nullptr, m_completed)
+                      .arg(QLocale().toString(m_completed - m_succeeded), QLocale().toString(m_completed))));
     stop();
 }

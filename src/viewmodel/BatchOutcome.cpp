@@ -1,10 +1,14 @@
 #include "viewmodel/BatchOutcome.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 QString files(const QLocale &locale, int count)
 {
-    return locale.toString(count) + (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+    return (count == 1 ? QCoreApplication::translate("BatchOutcome", "%1 file", nullptr, count)
+                       : QCoreApplication::translate("BatchOutcome", "%1 files", nullptr, count))
+        .arg(locale.toString(count));
 }
 
 QString quoted(const QString &name)
@@ -19,33 +23,44 @@ QString BatchOutcome::summaryText(const QLocale &locale) const
     const QString done = locale.toString(succeeded);
     const QString all = files(locale, total);
     const QString failed =
-        failures.isEmpty() ? QString() : QStringLiteral(" %1 failed.").arg(locale.toString(int(failures.size())));
-    const QString toStore = storeId.isEmpty() ? QString() : QStringLiteral(" to ") + quoted(storeName);
-    const QString fromStore = QStringLiteral(" from ") + quoted(storeName);
+        failures.isEmpty() ? QString()
+                           : QCoreApplication::translate("BatchOutcome", " %1 failed.", nullptr, int(failures.size()))
+                                 .arg(locale.toString(int(failures.size())));
+    const QString toStore =
+        storeId.isEmpty() ? QString() : QCoreApplication::translate("BatchOutcome", " to %1").arg(quoted(storeName));
+    const QString fromStore = QCoreApplication::translate("BatchOutcome", " from %1").arg(quoted(storeName));
 
     switch (kind) {
     case Kind::deletion:
         if (cancelled)
-            return QStringLiteral("Deletion cancelled: deleted %1 of %2.").arg(done, all) + failed;
+            return QCoreApplication::translate("BatchOutcome", "Deletion cancelled: deleted %1 of %2.").arg(done, all) +
+                   failed;
         if (failures.isEmpty())
-            return QStringLiteral("Deleted %1.").arg(files(locale, succeeded));
-        return QStringLiteral("Deleted %1 of %2.").arg(done, all) + failed;
+            return QCoreApplication::translate("BatchOutcome", "Deleted %1.").arg(files(locale, succeeded));
+        return QCoreApplication::translate("BatchOutcome", "Deleted %1 of %2.").arg(done, all) + failed;
     case Kind::removal:
         if (cancelled)
-            return QStringLiteral("Removal cancelled: removed %1 of %2%3.").arg(done, all, fromStore) + failed;
+            return QCoreApplication::translate("BatchOutcome", "Removal cancelled: removed %1 of %2%3.")
+                       .arg(done, all, fromStore) +
+                   failed;
         if (failures.isEmpty())
-            return QStringLiteral("Removed %1%2.").arg(files(locale, succeeded), fromStore);
-        return QStringLiteral("Removed %1 of %2%3.").arg(done, all, fromStore) + failed;
+            return QCoreApplication::translate("BatchOutcome", "Removed %1%2.")
+                .arg(files(locale, succeeded), fromStore);
+        return QCoreApplication::translate("BatchOutcome", "Removed %1 of %2%3.").arg(done, all, fromStore) + failed;
     case Kind::upload:
         if (cancelled)
-            return QStringLiteral("Upload cancelled: uploaded %1 of %2%3.").arg(done, all, toStore) + failed;
+            return QCoreApplication::translate("BatchOutcome", "Upload cancelled: uploaded %1 of %2%3.")
+                       .arg(done, all, toStore) +
+                   failed;
         if (failures.isEmpty())
-            return QStringLiteral("Uploaded %1%2.").arg(files(locale, succeeded), toStore);
-        return QStringLiteral("Uploaded %1 of %2%3.").arg(done, all, toStore) + failed;
+            return QCoreApplication::translate("BatchOutcome", "Uploaded %1%2.").arg(files(locale, succeeded), toStore);
+        return QCoreApplication::translate("BatchOutcome", "Uploaded %1 of %2%3.").arg(done, all, toStore) + failed;
     case Kind::addToStore:
         if (failures.isEmpty())
-            return QStringLiteral("Added %1 to %2.").arg(files(locale, succeeded), quoted(storeName));
-        return QStringLiteral("Added %1 of %2 to %3.").arg(done, all, quoted(storeName)) + failed;
+            return QCoreApplication::translate("BatchOutcome", "Added %1 to %2.")
+                .arg(files(locale, succeeded), quoted(storeName));
+        return QCoreApplication::translate("BatchOutcome", "Added %1 of %2 to %3.").arg(done, all, quoted(storeName)) +
+               failed;
     }
     return {};
 }

@@ -256,7 +256,7 @@ QString UploadBatch::copyToPrivateDirectory(int index, const QUrl &url, QString 
     }
     const QString name = sourceName(url);
     if (!url.isLocalFile() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
-        *errorText = QStringLiteral("Not a local file");
+        *errorText = tr("Not a local file");
         return {};
     }
     QFile source(url.toLocalFile());
@@ -270,7 +270,7 @@ QString UploadBatch::copyToPrivateDirectory(int index, const QUrl &url, QString 
     QDir batchDir(m_batchDir->path());
     const QString slot = QString::number(index);
     if (!batchDir.mkdir(slot, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        *errorText = QStringLiteral("Cannot create a private directory for the copy");
+        *errorText = tr("Cannot create a private directory for the copy");
         return {};
     }
     const QString copyPath = batchDir.filePath(slot + QLatin1Char('/') + name);
@@ -321,7 +321,7 @@ void UploadBatch::uploadDone(int index, const QString &copyPath, bool success)
     if (file.succeeded)
         file.sent = file.total;
     else if (!file.cancelled && file.reason.isEmpty())
-        file.reason = QStringLiteral("Upload failed");
+        file.reason = tr("Upload failed");
     // A copy that cannot be removed now goes with the batch directory at the end.
     QFile::remove(copyPath);
     QDir().rmdir(QFileInfo(copyPath).path());

@@ -2,6 +2,7 @@
 
 #include "util/Log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -27,14 +28,15 @@ UploadCacheDirectory::UploadCacheDirectory(const QString &root)
 {
     QDir rootDir(root);
     if (!rootDir.exists() && !QDir().mkpath(root)) {
-        m_error = QStringLiteral("Cannot create the folder for upload copies");
+        m_error = QCoreApplication::translate("UploadCacheDirectory", "Cannot create the folder for upload copies");
         return;
     }
     // A fresh random name, created by us alone (mkdir fails when it exists), so nobody else's
     // folder is ever reused.
     const QString name = QStringLiteral("batch-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!rootDir.mkdir(name, ownerOnly)) {
-        m_error = QStringLiteral("Cannot create a private folder for the upload copies");
+        m_error =
+            QCoreApplication::translate("UploadCacheDirectory", "Cannot create a private folder for the upload copies");
         return;
     }
     const QString path = rootDir.filePath(name);
@@ -44,7 +46,8 @@ UploadCacheDirectory::UploadCacheDirectory(const QString &root)
     if (!m_lock->tryLock(0)) {
         m_lock.reset();
         QDir(path).removeRecursively();
-        m_error = QStringLiteral("Cannot lock the private folder for the upload copies");
+        m_error =
+            QCoreApplication::translate("UploadCacheDirectory", "Cannot lock the private folder for the upload copies");
         return;
     }
     m_path = path;

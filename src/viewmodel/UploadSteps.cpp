@@ -10,6 +10,7 @@
 #include "util/UrlEncoding.h"
 #include "viewmodel/ViewModel.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,7 +25,7 @@ std::optional<ServiceError> answerError(const HttpResponse &response, const QStr
     if (response.hasTransportError())
         return transportError(response);
     if (!response.statusCode)
-        return ServiceError::client(-1, QStringLiteral("Invalid response from server"));
+        return ServiceError::client(-1, QCoreApplication::translate("UploadSteps", "Invalid response from server"));
     const int code = *response.statusCode;
     logLine(statusLine + QString::number(code));
     if (code >= 200 && code <= 299)
@@ -37,7 +38,7 @@ std::optional<ServiceError> answerError(const HttpResponse &response, const QStr
 ServiceError readError(const QString &description)
 {
     logLine(QStringLiteral("DEBUG: Failed to read file: ") + description);
-    return ServiceError::client(-1, QStringLiteral("Failed to read file: ") + description);
+    return ServiceError::client(-1, QCoreApplication::translate("UploadSteps", "Failed to read file: ") + description);
 }
 
 } // namespace
@@ -74,8 +75,9 @@ void UploadSteps::sendUpload(std::unique_ptr<UploadBodyDevice> body, const QStri
                              result(readError(device->fileError()), QString());
                              return;
                          }
-                         if (const auto error = answerError(response, statusLine,
-                                                            QStringLiteral("Upload failed with status code: "))) {
+                         if (const auto error = answerError(
+                                 response, statusLine,
+                                 QCoreApplication::translate("UploadSteps", "Upload failed with status code: "))) {
                              result(error, QString());
                              return;
                          }
@@ -101,8 +103,9 @@ void UploadSteps::attachFile(const QString &fileId, const QString &storeId, cons
     const QByteArray body =
         QJsonDocument(QJsonObject{{QStringLiteral("file_id"), fileId}}).toJson(QJsonDocument::Compact);
     sendJsonPost(m_client, *url, apiKey, body, &m_context, [result](const HttpResponse &response) {
-        if (const auto error = answerError(response, QStringLiteral("DEBUG: Vector store file add HTTP status code: "),
-                                           QStringLiteral("Failed to add file to vector store with status code: "))) {
+        if (const auto error = answerError(
+                response, QStringLiteral("DEBUG: Vector store file add HTTP status code: "),
+                QCoreApplication::translate("UploadSteps", "Failed to add file to vector store with status code: "))) {
             result(error, QString());
             return;
         }

@@ -10,6 +10,7 @@
 #include "viewmodel/ViewModel.h"
 #include "viewmodel/ViewModelParts.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace {
@@ -27,8 +28,9 @@ bool mayDelete(ViewModel &vm, const QStringList &fileIds, const RequestProfile &
                const ViewModel::Completion &completion, const DeletionOptions &options)
 {
     if (profile.apiKey.isEmpty() || fileIds.isEmpty()) {
-        QTimer::singleShot(0, &vm,
-                           [completion, options] { failDeletion(options, completion, QStringLiteral("No API key")); });
+        QTimer::singleShot(0, &vm, [completion, options] {
+            failDeletion(options, completion, QCoreApplication::translate("ViewModel", "No API key"));
+        });
         return false;
     }
     if (!vm.isNetworkReachable()) {
@@ -94,7 +96,8 @@ void ViewModel::deleteVectorFile(const QStringList &fileIds, const QString &stor
         return;
     if (refusesStoreOfAnotherProfile(storeId, profile.profileId, QStringLiteral("delete request"))) {
         QTimer::singleShot(0, this, [completion, options] {
-            failDeletion(options, completion, QStringLiteral("The store belongs to another profile"));
+            failDeletion(options, completion,
+                         QCoreApplication::translate("ViewModel", "The store belongs to another profile"));
         });
         return;
     }

@@ -8,6 +8,7 @@
 #include "viewmodel/ViewModel.h"
 #include "viewmodel/ViewModelParts.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace {
@@ -22,7 +23,7 @@ void failUpload(const UploadOptions &options, const ViewModel::Completion &compl
 
 QString uploadCancelledText()
 {
-    return QStringLiteral("Cancelled");
+    return QCoreApplication::translate("ViewModel", "Cancelled");
 }
 
 } // namespace
@@ -41,8 +42,9 @@ void ViewModel::uploadFileToVectorStore(const QString &filePath, const QString &
                                         Completion completion, const UploadOptions &options)
 {
     if (profile.apiKey.isEmpty()) {
-        QTimer::singleShot(0, this,
-                           [completion, options] { failUpload(options, completion, QStringLiteral("No API key")); });
+        QTimer::singleShot(0, this, [completion, options] {
+            failUpload(options, completion, QCoreApplication::translate("ViewModel", "No API key"));
+        });
         return;
     }
     if (!m_isNetworkReachable) {
@@ -55,7 +57,8 @@ void ViewModel::uploadFileToVectorStore(const QString &filePath, const QString &
     }
     if (refusesStoreOfAnotherProfile(storeId, profile.profileId, QStringLiteral("upload"))) {
         QTimer::singleShot(0, this, [completion, options] {
-            failUpload(options, completion, QStringLiteral("The store belongs to another profile"));
+            failUpload(options, completion,
+                       QCoreApplication::translate("ViewModel", "The store belongs to another profile"));
         });
         return;
     }
@@ -122,7 +125,8 @@ void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpos
                                   Completion completion, const UploadOptions &options)
 {
     if (profile.apiKey.isEmpty() || profile.profileId.isNull()) {
-        const QString reason = profile.apiKey.isEmpty() ? QStringLiteral("No API key") : QStringLiteral("No profile");
+        const QString reason = profile.apiKey.isEmpty() ? QCoreApplication::translate("ViewModel", "No API key")
+                                                        : QCoreApplication::translate("ViewModel", "No profile");
         QTimer::singleShot(0, this, [completion, options, reason] { failUpload(options, completion, reason); });
         return;
     }

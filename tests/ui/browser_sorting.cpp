@@ -3,6 +3,7 @@
 #include "ui/browser/FileSorter.h"
 #include "ui/browser/LoadMoreTrigger.h"
 
+#include <QLocale>
 #include <QTest>
 
 namespace {
@@ -158,14 +159,19 @@ void BrowserSorting::formatFileSize_usesDecimalKilobytesToGigabytes_data()
     QTest::newRow("one megabyte") << qint64(1'000'000) << QStringLiteral("1 MB");
     QTest::newRow("megabytes with a decimal") << qint64(1'540'000) << QStringLiteral("1.5 MB");
     QTest::newRow("gigabytes") << qint64(2'346'000'000) << QStringLiteral("2.35 GB");
-    QTest::newRow("terabyte stays in GB") << qint64(3'000'000'000'000) << QStringLiteral("3000 GB");
+    QTest::newRow("terabyte stays in GB") << qint64(3'000'000'000'000) << QStringLiteral("3,000 GB");
 }
 
 void BrowserSorting::formatFileSize_usesDecimalKilobytesToGigabytes()
 {
     QFETCH(qint64, bytes);
     QFETCH(QString, expected);
-    QCOMPARE(FileFormatting::formatFileSize(bytes), expected);
+    // Sizes are shown in the user's locale; these are the US English forms.
+    const QLocale shown;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString text = FileFormatting::formatFileSize(bytes);
+    QLocale::setDefault(shown);
+    QCOMPARE(text, expected);
 }
 
 void BrowserSorting::statusColor_ignoresLetterCase_data()

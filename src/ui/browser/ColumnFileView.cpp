@@ -34,7 +34,7 @@
 
 ColumnFileView::ColumnFileView(ViewModel &viewModel, QWidget *parent) : QWidget(parent), m_viewModel(viewModel)
 {
-    setAccessibleName(QStringLiteral("File table"));
+    setAccessibleName(tr("File table"));
     buildLayout();
     m_shownProfileMode = m_viewModel.isProfileFilesSelected();
     if (m_viewModel.selectedVectorStore())
@@ -109,7 +109,7 @@ void ColumnFileView::buildLayout()
     m_listStack->addWidget(m_empty);
     layout->addWidget(m_listArea, 1);
 
-    m_loadingOverlay = new LoadingOverlay(QStringLiteral("Loading files..."), m_listArea);
+    m_loadingOverlay = new LoadingOverlay(tr("Loading files..."), m_listArea);
     m_dropOverlay = new DropTargetOverlay(m_listArea);
     m_dropOverlay->hide();
 
@@ -344,7 +344,7 @@ void ColumnFileView::refreshChrome()
     // While the purpose sheet waits, nothing is uploading yet; the toolbar says so only once it is.
     const bool choosingPurpose = m_flows && m_flows->upload().showPurposePicker();
     m_toolbar->setState(m_isUploading && !choosingPurpose, m_selection.selectedFileIds().size());
-    m_toolbar->setDeleteTitle(isProfileMode() ? QStringLiteral("Delete") : QStringLiteral("Remove"));
+    m_toolbar->setDeleteTitle(isProfileMode() ? tr("Delete") : tr("Remove"));
     m_headers->setSort(m_sortField, m_sortAscending);
 }
 
@@ -563,36 +563,34 @@ QMenu *ColumnFileView::createContextMenu(const QString &rowFileId)
 {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setAccessibleName(QStringLiteral("File actions"));
+    menu->setAccessibleName(tr("File actions"));
     // The items act on the selection when the row is part of it, else on the row alone, and say so.
     const QSet<QString> &selected = m_selection.selectedFileIds();
     const qsizetype count = selected.contains(rowFileId) ? selected.size() : 1;
     if (count > 1) {
-        menu->addAction(QStringLiteral("Copy %1 File IDs").arg(count), this,
+        menu->addAction(tr("Copy %Ln File IDs", nullptr, int(count)), this,
                         [this] { copyFileIds(QStringList(selectedInTableOrder())); });
     } else {
-        menu->addAction(QStringLiteral("Copy File ID"), this, [rowFileId] { copyFileId(rowFileId); });
+        menu->addAction(tr("Copy File ID"), this, [rowFileId] { copyFileId(rowFileId); });
     }
     if (isProfileMode()) {
-        menu->addAction(QStringLiteral("Add to Vector Store"), this, [this, rowFileId] {
+        menu->addAction(tr("Add to Vector Store"), this, [this, rowFileId] {
             Q_EMIT addToVectorStoreRequested(rowFileId, m_selection.selectedFileIds());
         });
     }
     menu->addSeparator();
     if (isProfileMode()) {
-        menu->addAction(count > 1 ? QStringLiteral("Delete %1 Files").arg(count) : QStringLiteral("Delete File"), this,
+        menu->addAction(count > 1 ? tr("Delete %Ln Files", nullptr, int(count)) : tr("Delete File"), this,
                         [this, rowFileId] { requestDeleteOf(rowFileId); });
     } else {
         // In a store, the plain action only takes files out of the store; deleting them from the
         // account is a separate, explicit choice.
-        menu->addAction(count > 1 ? QStringLiteral("Remove %1 Files from Store").arg(count)
-                                  : QStringLiteral("Remove from Store"),
+        menu->addAction(count > 1 ? tr("Remove %Ln Files from Store", nullptr, int(count)) : tr("Remove from Store"),
                         this, [this, rowFileId] { requestDeleteOf(rowFileId); });
-        menu->addAction(QStringLiteral("Delete from Account…"), this,
-                        [this, rowFileId] { requestAccountDeleteOf(rowFileId); });
+        menu->addAction(tr("Delete from Account…"), this, [this, rowFileId] { requestAccountDeleteOf(rowFileId); });
     }
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Select All"), this, &ColumnFileView::selectAllFiles);
+    menu->addAction(tr("Select All"), this, &ColumnFileView::selectAllFiles);
     return menu;
 }
 

@@ -74,11 +74,10 @@ void ColumnHeadersView::refresh()
         button->setAccessibleName(title);
         if (column == current) {
             button->setIcon(FileGlyphs::chevron(m_ascending, secondary));
-            button->setAccessibleDescription(m_ascending ? QStringLiteral("Sorted ascending")
-                                                         : QStringLiteral("Sorted descending"));
+            button->setAccessibleDescription(m_ascending ? tr("Sorted ascending") : tr("Sorted descending"));
         } else {
             button->setIcon(QIcon());
-            button->setAccessibleDescription(QStringLiteral("Not sorted"));
+            button->setAccessibleDescription(tr("Not sorted"));
         }
     }
     placeButtons();

@@ -12,7 +12,7 @@
 DropTargetOverlay::DropTargetOverlay(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAccessibleName(QStringLiteral("Drop files here to upload"));
+    setAccessibleName(tr("Drop files here to upload"));
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(12);
     layout->addStretch();
@@ -21,7 +21,7 @@ DropTargetOverlay::DropTargetOverlay(QWidget *parent) : QWidget(parent)
         icon->setPixmap(FileGlyphs::downloadDocument(36, WindowStyle::accent(), icon->devicePixelRatioF()));
     });
     layout->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *label = new QLabel(QStringLiteral("Drop files here to upload"), this);
+    auto *label = new QLabel(tr("Drop files here to upload"), this);
     label->setFont(WindowStyle::body(15, QFont::DemiBold));
     Theme::followRole(label, QPalette::WindowText, &WindowStyle::accent);
     layout->addWidget(label, 0, Qt::AlignHCenter);

@@ -10,7 +10,7 @@
 EmptyFilesView::EmptyFilesView(QWidget *parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
-    setAccessibleName(QStringLiteral("No Files"));
+    setAccessibleName(tr("No Files"));
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(16);
     layout->addStretch();
@@ -19,10 +19,10 @@ EmptyFilesView::EmptyFilesView(QWidget *parent) : QWidget(parent)
         icon->setPixmap(FileGlyphs::textDocument(38, WindowStyle::secondaryText(), icon->devicePixelRatioF()));
     });
     layout->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = new QLabel(QStringLiteral("No Files"), this);
+    auto *title = new QLabel(tr("No Files"), this);
     title->setFont(WindowStyle::body(15, QFont::DemiBold));
     layout->addWidget(title, 0, Qt::AlignHCenter);
-    auto *hint = new QLabel(QStringLiteral("Drag files here to upload"), this);
+    auto *hint = new QLabel(tr("Drag files here to upload"), this);
     hint->setFont(WindowStyle::body());
     Theme::followRole(hint, QPalette::WindowText, &WindowStyle::secondaryText);
     layout->addWidget(hint, 0, Qt::AlignHCenter);

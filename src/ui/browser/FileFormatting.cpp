@@ -3,22 +3,18 @@
 #include "ui/common/WindowStyle.h"
 #include "util/ShownText.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <cmath>
 
 namespace {
 
+// Rounded to at most `decimals` places, without trailing zeros, in the user's locale ("1.5" or "1,5").
 QString trimmedNumber(double value, int decimals)
 {
-    QString text = QLocale::c().toString(value, 'f', decimals);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text;
+    const double scale = std::pow(10.0, decimals);
+    return QLocale().toString(std::round(value * scale) / scale, 'f', QLocale::FloatingPointShortest);
 }
 
 } // namespace
@@ -31,11 +27,11 @@ QString FileFormatting::formatFileSize(qint64 bytes)
         double kb = std::round(value / 1000.0);
         if (kb < 1.0 && value > 0)
             kb = 1.0;
-        return trimmedNumber(kb, 0) + QStringLiteral(" KB");
+        return QCoreApplication::translate("FileFormatting", "%1 KB").arg(trimmedNumber(kb, 0));
     }
     if (value < 999'950'000.0)
-        return trimmedNumber(value / 1e6, 1) + QStringLiteral(" MB");
-    return trimmedNumber(value / 1e9, 2) + QStringLiteral(" GB");
+        return QCoreApplication::translate("FileFormatting", "%1 MB").arg(trimmedNumber(value / 1e6, 1));
+    return QCoreApplication::translate("FileFormatting", "%1 GB").arg(trimmedNumber(value / 1e9, 2));
 }
 
 QColor FileFormatting::statusColor(const QString &status)
@@ -59,7 +55,7 @@ bool FileFormatting::showsSpinner(const QString &status)
 
 QString FileFormatting::displayName(const QString &name)
 {
-    return name.isEmpty() ? QStringLiteral("Unnamed File") : shownText(name);
+    return name.isEmpty() ? QCoreApplication::translate("FileFormatting", "Unnamed File") : shownText(name);
 }
 
 QColor FileFormatting::green()

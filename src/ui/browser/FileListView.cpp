@@ -66,7 +66,7 @@ FileListView::FileListView(QWidget *parent) : QTableView(parent)
     setFrameShape(QFrame::NoFrame);
     setTabKeyNavigation(false);
     setMouseTracking(false);
-    setAccessibleName(QStringLiteral("Files"));
+    setAccessibleName(tr("Files"));
     horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

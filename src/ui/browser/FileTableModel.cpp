@@ -36,13 +36,13 @@ QString FileTableModel::titleOfColumn(bool profileMode, int column)
 {
     switch (fieldOfColumn(profileMode, column)) {
     case SortField::name:
-        return QStringLiteral("NAME");
+        return tr("NAME");
     case SortField::status:
-        return profileMode ? QStringLiteral("PURPOSE") : QStringLiteral("STATUS");
+        return profileMode ? tr("PURPOSE") : tr("STATUS");
     case SortField::createdAt:
-        return QStringLiteral("CREATED");
+        return tr("CREATED");
     case SortField::size:
-        return QStringLiteral("SIZE");
+        return tr("SIZE");
     }
     return {};
 }
@@ -141,7 +141,7 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
         if (role == LoadMoreRowRole)
             return true;
         if (role == Qt::DisplayRole && index.column() == 0)
-            return QStringLiteral("Load More Files");
+            return tr("Load More Files");
         return {};
     }
     const FileRow &row = m_rows[size_t(index.row())];

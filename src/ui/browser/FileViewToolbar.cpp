@@ -47,14 +47,14 @@ QHBoxLayout *pageLayout(QWidget *page)
 FileViewToolbar::FileViewToolbar(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(36);
-    setAccessibleName(QStringLiteral("File toolbar"));
+    setAccessibleName(tr("File toolbar"));
     m_stack = new QStackedLayout(this);
 
     m_uploadingPage = new QWidget(this);
     auto *uploading = pageLayout(m_uploadingPage);
     uploading->setSpacing(6);
     uploading->addWidget(new SpinnerWidget(13, m_uploadingPage));
-    uploading->addWidget(secondaryLabel(QStringLiteral("Uploading..."), m_uploadingPage));
+    uploading->addWidget(secondaryLabel(tr("Uploading..."), m_uploadingPage));
     uploading->addStretch();
 
     m_selectionPage = new QWidget(this);
@@ -62,15 +62,15 @@ FileViewToolbar::FileViewToolbar(QWidget *parent) : QWidget(parent)
     m_selectionLabel = secondaryLabel(QString(), m_selectionPage);
     selection->addWidget(m_selectionLabel);
     selection->addSpacing(4);
-    m_clearButton = new QPushButton(QStringLiteral("Clear"), m_selectionPage);
-    m_clearButton->setAccessibleName(QStringLiteral("Clear"));
+    m_clearButton = new QPushButton(tr("Clear"), m_selectionPage);
+    m_clearButton->setAccessibleName(tr("Clear"));
     m_clearButton->setFlat(true);
     m_clearButton->setCursor(Qt::PointingHandCursor);
     m_clearButton->setStyleSheet(QStringLiteral("QPushButton { border: none; color: palette(highlight); "
                                                 "font-size: 12px; padding: 0px; }"));
     selection->addWidget(m_clearButton);
     selection->addStretch();
-    m_deleteButton = framedButton(QIcon(), QStringLiteral("Delete"), m_selectionPage);
+    m_deleteButton = framedButton(QIcon(), tr("Delete"), m_selectionPage);
     selection->addWidget(m_deleteButton);
 
     m_idlePage = new QWidget(this);
@@ -81,9 +81,9 @@ FileViewToolbar::FileViewToolbar(QWidget *parent) : QWidget(parent)
             FileGlyphs::downloadDocument(14, WindowStyle::secondaryText(), dropIcon->devicePixelRatioF()));
     });
     idle->addWidget(dropIcon);
-    idle->addWidget(secondaryLabel(QStringLiteral("Drag and drop files here to upload"), m_idlePage));
+    idle->addWidget(secondaryLabel(tr("Drag and drop files here to upload"), m_idlePage));
     idle->addStretch();
-    m_uploadButton = framedButton(QIcon(), QStringLiteral("Upload"), m_idlePage);
+    m_uploadButton = framedButton(QIcon(), tr("Upload"), m_idlePage);
     // The buttons' glyphs are drawn in the text colour of the appearance shown.
     Theme::follow(this, [this] {
         const QColor text = WindowStyle::primaryText();
@@ -109,7 +109,7 @@ void FileViewToolbar::setState(bool isUploading, qsizetype selectedCount)
         return;
     }
     if (selectedCount > 0) {
-        const QString text = QString::number(selectedCount) + QStringLiteral(" selected");
+        const QString text = tr("%Ln selected", nullptr, int(selectedCount));
         m_selectionLabel->setText(text);
         m_selectionLabel->setAccessibleName(text);
         m_stack->setCurrentWidget(m_selectionPage);

@@ -16,8 +16,8 @@ LoadMoreView::LoadMoreView(QWidget *parent) : QWidget(parent)
     auto *buttonPage = new QWidget(this);
     auto *buttonLayout = new QHBoxLayout(buttonPage);
     buttonLayout->setContentsMargins(40, 6, 40, 6);
-    m_button = new QPushButton(QStringLiteral("Load More Files"), buttonPage);
-    m_button->setAccessibleName(QStringLiteral("Load More Files"));
+    m_button = new QPushButton(tr("Load More Files"), buttonPage);
+    m_button->setAccessibleName(tr("Load More Files"));
     m_button->setCursor(Qt::PointingHandCursor);
     m_button->setFont(WindowStyle::body(13, QFont::Medium));
     m_button->setStyleSheet(QStringLiteral("QPushButton { background: palette(button); border: 0.5px solid "
@@ -26,12 +26,12 @@ LoadMoreView::LoadMoreView(QWidget *parent) : QWidget(parent)
     connect(m_button, &QPushButton::clicked, this, &LoadMoreView::loadMoreClicked);
 
     m_loading = new QWidget(this);
-    m_loading->setAccessibleName(QStringLiteral("Loading more files..."));
+    m_loading->setAccessibleName(tr("Loading more files..."));
     auto *loadingLayout = new QHBoxLayout(m_loading);
     loadingLayout->setSpacing(8);
     loadingLayout->addStretch();
     loadingLayout->addWidget(new SpinnerWidget(14, m_loading));
-    auto *label = new QLabel(QStringLiteral("Loading more files..."), m_loading);
+    auto *label = new QLabel(tr("Loading more files..."), m_loading);
     label->setFont(WindowStyle::subheadline());
     label->setForegroundRole(QPalette::PlaceholderText);
     loadingLayout->addWidget(label);

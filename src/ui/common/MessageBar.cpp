@@ -69,7 +69,7 @@ MessageBar::MessageBar(Kind kind, const QString &text, QWidget *parent)
     m_buttons = new QHBoxLayout();
     m_buttons->setSpacing(6);
     layout->addLayout(m_buttons);
-    m_dismiss = new QPushButton(QStringLiteral("Dismiss"), this);
+    m_dismiss = new QPushButton(tr("Dismiss"), this);
     m_buttons->addWidget(m_dismiss);
     connect(m_dismiss, &QPushButton::clicked, this, &MessageBar::finish);
 

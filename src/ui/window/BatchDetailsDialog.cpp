@@ -15,7 +15,7 @@
 BatchDetailsDialog::BatchDetailsDialog(const BatchOutcome &outcome, QWidget *parent)
     : QDialog(parent), m_outcome(outcome)
 {
-    setWindowTitle(QStringLiteral("Failed Files"));
+    setWindowTitle(tr("Failed Files"));
     auto *layout = new QVBoxLayout(this);
     auto *summary = new QLabel(outcome.summaryText(), this);
     summary->setTextFormat(Qt::PlainText);
@@ -24,8 +24,8 @@ BatchDetailsDialog::BatchDetailsDialog(const BatchOutcome &outcome, QWidget *par
     layout->addWidget(summary);
 
     m_table = new QTableWidget(int(outcome.failures.size()), 3, this);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("ID"), QStringLiteral("Reason")});
-    m_table->setAccessibleName(QStringLiteral("Failed files"));
+    m_table->setHorizontalHeaderLabels({tr("Name"), tr("ID"), tr("Reason")});
+    m_table->setAccessibleName(tr("Failed files"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -52,7 +52,7 @@ BatchDetailsDialog::BatchDetailsDialog(const BatchOutcome &outcome, QWidget *par
     connect(copyShortcut, &QShortcut::activated, this, &BatchDetailsDialog::copySelection);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    m_copy = buttons->addButton(QStringLiteral("Copy"), QDialogButtonBox::ActionRole);
+    m_copy = buttons->addButton(tr("Copy"), QDialogButtonBox::ActionRole);
     // Copying must not close the dialog.
     m_copy->setAutoDefault(false);
     connect(m_copy, &QPushButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(text()); });

@@ -13,6 +13,7 @@
 #include "viewmodel/BatchOutcome.h"
 #include "viewmodel/ViewModel.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
@@ -57,7 +58,7 @@ QString quotedNames(const QList<ApiProfile> &profiles)
     if (names.size() < 2)
         return names.join(QString());
     const QString last = names.takeLast();
-    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return QCoreApplication::translate("MainContent", "%1 and %2").arg(names.join(QStringLiteral(", ")), last);
 }
 
 QString listingSubject(int kind, const QUuid &profileId, const QString &storeId)
@@ -108,7 +109,7 @@ MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager,
     paneLayout->addWidget(m_messageBars);
     m_detail = new QStackedWidget(m_detailPane);
     paneLayout->addWidget(m_detail, 1);
-    m_detail->setAccessibleName(QStringLiteral("Detail"));
+    m_detail->setAccessibleName(tr("Detail"));
 
     m_tablePage = new QWidget(m_detail);
     auto *tableLayout = new QVBoxLayout(m_tablePage);
@@ -121,7 +122,7 @@ MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager,
     tableLayout->addWidget(m_paneTitle);
     m_fileView = makeFileView(m_tablePage);
     tableLayout->addWidget(m_fileView, 1);
-    m_profileFilesOverlay = new LoadingOverlay(QStringLiteral("Loading files..."), m_tablePage);
+    m_profileFilesOverlay = new LoadingOverlay(tr("Loading files..."), m_tablePage);
     m_detail->addWidget(m_tablePage);
 
     m_empty = new QWidget(m_detail);
@@ -136,8 +137,8 @@ MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager,
     folder->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(folder);
     emptyLayout->addWidget(
-        coloredLabel(QStringLiteral("No Selection"), WindowStyle::headline(), &WindowStyle::primaryText, m_empty));
-    emptyLayout->addWidget(coloredLabel(QStringLiteral("Select a vector store or files from the sidebar"),
+        coloredLabel(tr("No Selection"), WindowStyle::headline(), &WindowStyle::primaryText, m_empty));
+    emptyLayout->addWidget(coloredLabel(tr("Select a vector store or files from the sidebar"),
                                         WindowStyle::subheadline(), &WindowStyle::secondaryText, m_empty));
     emptyLayout->addStretch(1);
     m_detail->addWidget(m_empty);
@@ -175,23 +176,25 @@ void MainContent::showStartupProblems()
     if (storeAvailable && keyless.isEmpty())
         return;
     const bool one = keyless.size() == 1;
-    const QString keys = (one ? QStringLiteral("API key of ") : QStringLiteral("API keys of ")) + quotedNames(keyless);
+    const QString names = quotedNames(keyless);
     QString text;
     if (!storeAvailable && keyless.isEmpty())
-        text =
-            QStringLiteral("The secret store could not be read. API keys entered now are kept for this session only.");
+        text = tr("The secret store could not be read. API keys entered now are kept for this session only.");
     else if (!storeAvailable)
-        text = QStringLiteral("The secret store could not be read, so the %1 %2 missing. API keys entered now are kept "
-                              "for this session only.")
-                   .arg(keys, one ? QStringLiteral("is") : QStringLiteral("are"));
+        text = (one ? tr("The secret store could not be read, so the API key of %1 is missing. API keys entered now "
+                         "are kept for this session only.")
+                    : tr("The secret store could not be read, so the API keys of %1 are missing. API keys entered "
+                         "now are kept for this session only."))
+                   .arg(names);
     else
-        text = QStringLiteral("The %1 could not be read. Enter %2 again with Edit Profile\u2026")
-                   .arg(keys, one ? QStringLiteral("it") : QStringLiteral("them"));
+        text = (one ? tr("The API key of %1 could not be read. Enter it again with Edit Profile\u2026")
+                    : tr("The API keys of %1 could not be read. Enter them again with Edit Profile\u2026"))
+                   .arg(names);
     MessageBar *bar = m_messageBars->showMessage(startupSource, MessageBar::Kind::Warning, text);
     if (keyless.isEmpty())
         return;
     const QUuid first = keyless.first().id;
-    bar->addAction(QStringLiteral("Edit Profile\u2026"), [this, first] {
+    bar->addAction(tr("Edit Profile\u2026"), [this, first] {
         // The editor opens on the first profile without its key.
         if (m_viewModel.hasProfile(first))
             m_viewModel.setSelectedProfileId(first);
@@ -235,18 +238,17 @@ void MainContent::showListingFailure(const ListingFailure &failure)
     if (failure.connectionError) {
         const QUrl &url = failure.url;
         const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
-        text = QStringLiteral("Could not reach %1:%2: %3")
-                   .arg(url.host(), QString::number(port), sentence(failure.error.description));
+        text =
+            tr("Could not reach %1:%2: %3").arg(url.host(), QString::number(port), sentence(failure.error.description));
     } else {
         QString reason = failure.serviceMessage;
         // An answer without the service's error body (a proxy's page, say) is named by its status.
         if (reason.isEmpty() && failure.httpStatus >= 400)
-            reason = QStringLiteral("The service answered with status %1").arg(failure.httpStatus);
+            reason = tr("The service answered with status %1").arg(failure.httpStatus);
         if (reason.isEmpty())
             reason = failure.error.description;
-        const QString what = failure.kind == ListingFailure::Kind::Stores ? QStringLiteral("the vector stores")
-                                                                          : QStringLiteral("the files");
-        text = QStringLiteral("Could not load %1 of \"%2\": %3").arg(what, subject, sentence(reason));
+        const QString what = failure.kind == ListingFailure::Kind::Stores ? tr("the vector stores") : tr("the files");
+        text = tr("Could not load %1 of \"%2\": %3").arg(what, subject, sentence(reason));
     }
     text = withoutKeys(text, apiKey);
 
@@ -255,7 +257,7 @@ void MainContent::showListingFailure(const ListingFailure &failure)
     const ListingFailure::Kind kind = failure.kind;
     const QUuid profileId = failure.profileId;
     const QString storeId = failure.storeId;
-    bar->addAction(QStringLiteral("Retry"), [this, kind, profileId, storeId] {
+    bar->addAction(tr("Retry"), [this, kind, profileId, storeId] {
         switch (kind) {
         case ListingFailure::Kind::ProfileFiles:
             m_viewModel.fetchProfileFiles(profileId, false);
@@ -269,7 +271,7 @@ void MainContent::showListingFailure(const ListingFailure &failure)
         }
     });
     if (failure.httpStatus == 401 || failure.httpStatus == 403) {
-        bar->addAction(QStringLiteral("Edit Profile\u2026"), [this, kind, profileId] {
+        bar->addAction(tr("Edit Profile\u2026"), [this, kind, profileId] {
             // The stores of any profile are listed, not only the selected one's: edit the one that failed.
             if (kind == ListingFailure::Kind::Stores && m_viewModel.hasProfile(profileId) &&
                 m_viewModel.selectedProfileId() != profileId)
@@ -296,7 +298,7 @@ void MainContent::showBatchOutcome(const BatchOutcome &shown)
     MessageBar *bar = m_messageBars->showMessage(batchSource, kind, outcome.summaryText());
     if (outcome.failures.isEmpty())
         return;
-    bar->addAction(QStringLiteral("Show Details"), [this, outcome] {
+    bar->addAction(tr("Show Details"), [this, outcome] {
         delete m_batchDetails.data();
         auto *dialog = new BatchDetailsDialog(outcome, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -304,7 +306,7 @@ void MainContent::showBatchOutcome(const BatchOutcome &shown)
         m_batchDetails = dialog;
         dialog->open();
     });
-    bar->addAction(QStringLiteral("Retry Failed"), [this, outcome] {
+    bar->addAction(tr("Retry Failed"), [this, outcome] {
         // The new run brings its own summary.
         m_messageBars->close(batchSource);
         Q_EMIT retryFailedRequested(outcome);
@@ -332,7 +334,7 @@ void MainContent::updateDetail()
 
     switch (detail) {
     case Detail::ProfileFiles:
-        m_paneTitle->setText(QStringLiteral("Profile Files"));
+        m_paneTitle->setText(tr("Profile Files"));
         m_detail->setCurrentWidget(m_tablePage);
         break;
     case Detail::Empty:

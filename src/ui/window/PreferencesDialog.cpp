@@ -11,19 +11,19 @@
 PreferencesDialog::PreferencesDialog(Preferences &preferences, QWidget *parent)
     : QDialog(parent), m_preferences(preferences)
 {
-    setWindowTitle(QStringLiteral("Preferences"));
+    setWindowTitle(tr("Preferences"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout();
     m_retries = new QSpinBox(this);
     m_retries->setRange(Preferences::minMaxRetries, Preferences::maxMaxRetries);
     m_retries->setValue(m_preferences.maxRetries());
-    m_retries->setAccessibleName(QStringLiteral("Retries after a failed request"));
-    form->addRow(QStringLiteral("Retries after a failed request:"), m_retries);
+    m_retries->setAccessibleName(tr("Retries after a failed request"));
+    form->addRow(tr("Retries after a failed request:"), m_retries);
     layout->addLayout(form);
-    auto *note = new QLabel(
-        QStringLiteral("A request that fails on the network, times out or meets a busy service is sent again up to "
-                       "this many times."),
-        this);
+    auto *note =
+        new QLabel(tr("A request that fails on the network, times out or meets a busy service is sent again up to "
+                      "this many times."),
+                   this);
     note->setWordWrap(true);
     note->setTextFormat(Qt::PlainText);
     layout->addWidget(note);

@@ -10,6 +10,7 @@
 #include "util/Log.h"
 #include "viewmodel/ViewModel.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,15 +50,16 @@ QString refusalText(int status)
 {
     switch (status) {
     case 401:
-        return QStringLiteral("Authentication failed. Please check your API key.");
+        return QCoreApplication::translate("ProfileEditor", "Authentication failed. Please check your API key.");
     case 403:
-        return QStringLiteral("Access forbidden. Your API key may not have sufficient permissions.");
+        return QCoreApplication::translate("ProfileEditor",
+                                           "Access forbidden. Your API key may not have sufficient permissions.");
     case 404:
-        return QStringLiteral("API endpoint not found. Please check the Base URL.");
+        return QCoreApplication::translate("ProfileEditor", "API endpoint not found. Please check the Base URL.");
     case 429:
-        return QStringLiteral("Too many requests. You've exceeded your rate limit.");
+        return QCoreApplication::translate("ProfileEditor", "Too many requests. You've exceeded your rate limit.");
     default:
-        return QStringLiteral("Server returned status code: ") + QString::number(status);
+        return QCoreApplication::translate("ProfileEditor", "Server returned status code: %1").arg(status);
     }
 }
 
@@ -68,7 +70,7 @@ ProfileEditor::ProfileEditor(ViewModel &viewModel, bool isCreatingNewProfile, QW
 {
     setWindowModality(Qt::WindowModal);
     setFixedSize(sheetWidth, sheetHeight);
-    setWindowTitle(isCreatingNewProfile ? QStringLiteral("New API Profile") : QStringLiteral("Edit API Profile"));
+    setWindowTitle(isCreatingNewProfile ? tr("New API Profile") : tr("Edit API Profile"));
     setAccessibleName(windowTitle());
     setAutoFillBackground(true);
     Theme::followRole(this, QPalette::Window, &WindowStyle::windowColor);
@@ -130,23 +132,25 @@ void ProfileEditor::buildLayout()
         form->addLayout(box);
         return box;
     };
-    m_name = textField(QStringLiteral("Enter profile name"), this);
-    group(QStringLiteral("Profile Name"), m_name);
-    m_key = textField(QStringLiteral("Enter API key"), this);
+    m_name = textField(tr("Enter profile name"), this);
+    group(tr("Profile Name"), m_name);
+    m_key = textField(tr("Enter API key"), this);
     m_key->setEchoMode(QLineEdit::Password);
-    group(QStringLiteral("OpenAI API Key"), m_key);
+    group(tr("OpenAI API Key"), m_key);
     m_baseUrl = textField(QStringLiteral("api.example.com"), this);
-    QVBoxLayout *baseUrlBox = group(QStringLiteral("Base URL (Optional)"), m_baseUrl);
+    QVBoxLayout *baseUrlBox = group(tr("Base URL (Optional)"), m_baseUrl);
 
     // The note sits close under the field it explains.
-    auto *note = new QLabel(QStringLiteral("Leave Base URL empty to use the default OpenAI API endpoint"), this);
+    auto *note = new QLabel(tr("Leave Base URL empty to use the default OpenAI API endpoint"), this);
     note->setFont(WindowStyle::caption());
+    // One line in English; a longer language wraps instead of being cut at the sheet's edge.
+    note->setWordWrap(true);
     Theme::followRole(note, QPalette::WindowText, &WindowStyle::secondaryText);
     baseUrlBox->addWidget(note);
     form->addSpacing(4);
 
     m_test = new QPushButton(this);
-    m_test->setAccessibleName(QStringLiteral("Test Connection"));
+    m_test->setAccessibleName(tr("Test Connection"));
     m_test->setMinimumHeight(30);
     auto *testRow = new QHBoxLayout(m_test);
     testRow->setContentsMargins(8, 0, 8, 0);
@@ -161,9 +165,9 @@ void ProfileEditor::buildLayout()
             Icons::pixmap(Icons::Name::CheckmarkCircle, 16, WindowStyle::success(), m_testMark->devicePixelRatioF()));
     });
     m_testMark->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_testMark->setAccessibleName(QStringLiteral("Connection test passed"));
+    m_testMark->setAccessibleName(tr("Connection test passed"));
     testRow->addWidget(m_testMark);
-    auto *testText = new QLabel(QStringLiteral("Test Connection"), m_test);
+    auto *testText = new QLabel(tr("Test Connection"), m_test);
     testText->setAttribute(Qt::WA_TransparentForMouseEvents);
     testRow->addWidget(testText);
     testRow->addStretch(1);
@@ -171,12 +175,12 @@ void ProfileEditor::buildLayout()
     m_testMark->hide();
     form->addWidget(m_test);
 
-    m_delete = new QPushButton(QStringLiteral("Delete Profile"), this);
+    m_delete = new QPushButton(tr("Delete Profile"), this);
     Theme::follow(m_delete, [this] {
         m_delete->setIcon(Icons::icon(Icons::Name::Trash, WindowStyle::readable(WindowStyle::destructive())));
     });
     m_delete->setFlat(true);
-    m_delete->setAccessibleName(QStringLiteral("Delete Profile"));
+    m_delete->setAccessibleName(tr("Delete Profile"));
     Theme::followRole(m_delete, QPalette::ButtonText, [] { return WindowStyle::readable(WindowStyle::destructive()); });
     form->addWidget(m_delete);
     column->addLayout(form);
@@ -185,12 +189,11 @@ void ProfileEditor::buildLayout()
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(16);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setAutoDefault(false);
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
-    m_primary =
-        new QPushButton(m_isCreatingNewProfile ? QStringLiteral("Add Profile") : QStringLiteral("Save Changes"), this);
+    m_primary = new QPushButton(m_isCreatingNewProfile ? tr("Add Profile") : tr("Save Changes"), this);
     m_primary->setDefault(true);
     // The prominent button: white on the accent, like the platform's default button.
     m_primary->setStyleSheet(
@@ -300,18 +303,18 @@ bool ProfileEditor::validateInputs()
 {
     QString message;
     if (m_name->text().isEmpty())
-        message = QStringLiteral("Please enter a profile name.");
+        message = tr("Please enter a profile name.");
     else if (m_viewModel.apiKey().isEmpty())
-        message = QStringLiteral("Please enter your OpenAI API Key.");
+        message = tr("Please enter your OpenAI API Key.");
     else if (isBaseUrlTooLong(m_baseUrl->text()))
-        message = QStringLiteral("The base URL is longer than %1 characters. Please enter a shorter URL or leave empty "
-                                 "to use the default OpenAI endpoint.")
+        message = tr("The base URL is longer than %1 characters. Please enter a shorter URL or leave empty "
+                     "to use the default OpenAI endpoint.")
                       .arg(maxBaseUrlLength);
     else if (!isValidUrl(m_baseUrl->text()) && !m_baseUrl->text().isEmpty())
-        message = QStringLiteral("Please enter a valid URL or leave empty to use the default OpenAI endpoint.");
+        message = tr("Please enter a valid URL or leave empty to use the default OpenAI endpoint.");
     if (message.isEmpty())
         return true;
-    showAlert(QStringLiteral("Input Error"), message);
+    showAlert(tr("Input Error"), message);
     return false;
 }
 
@@ -355,7 +358,7 @@ void ProfileEditor::testConnection()
     if (!url) {
         m_isTestingConnection = false;
         updateTestButton();
-        showAlert(QStringLiteral("Invalid URL"), QStringLiteral("The API URL is not properly formatted."));
+        showAlert(tr("Invalid URL"), tr("The API URL is not properly formatted."));
         Q_EMIT connectionTestFinished();
         return;
     }
@@ -369,20 +372,19 @@ void ProfileEditor::onTestResult(const ConnectionTestResult &result)
     switch (result.outcome) {
     case ConnectionTestResult::Outcome::NoAnswer:
         updateTestButton();
-        showAlert(QStringLiteral("Connection Error"), QStringLiteral("Failed to connect: ") + result.errorText);
+        showAlert(tr("Connection Error"), tr("Failed to connect: %1").arg(result.errorText));
         break;
     case ConnectionTestResult::Outcome::Passed:
         m_connectionTestPassed = true;
         updateTestButton();
-        showAlert(QStringLiteral("Success"), QStringLiteral("Connection successful! API is responding correctly."));
+        showAlert(tr("Success"), tr("Connection successful! API is responding correctly."));
         break;
     case ConnectionTestResult::Outcome::Refused:
         updateTestButton();
         if (result.serviceMessage)
-            showAlert(QStringLiteral("API Error (") + QString::number(result.statusCode) + QLatin1Char(')'),
-                      *result.serviceMessage);
+            showAlert(tr("API Error (%1)").arg(result.statusCode), *result.serviceMessage);
         else
-            showAlert(QStringLiteral("Connection Error"), refusalText(result.statusCode));
+            showAlert(tr("Connection Error"), refusalText(result.statusCode));
         break;
     }
     Q_EMIT connectionTestFinished();
@@ -396,8 +398,7 @@ void ProfileEditor::showAlert(const QString &title, const QString &message)
     delete m_alert.data();
     const QPointer<ProfileEditor> editor(this);
     m_alert = MessageBox::open(this, QMessageBox::NoIcon, title, message,
-                               {{QStringLiteral("OK"), QMessageBox::AcceptRole, true, true}},
-                               [editor](QMessageBox::ButtonRole) {
+                               {{tr("OK"), QMessageBox::AcceptRole, true, true}}, [editor](QMessageBox::ButtonRole) {
                                    if (editor)
                                        editor->m_showingAlert = false;
                                });
@@ -409,18 +410,17 @@ void ProfileEditor::askDeleteConfirmation()
     delete m_confirmation.data();
     const QPointer<ProfileEditor> editor(this);
     // Return keeps the profile; deleting takes a deliberate choice.
-    m_confirmation =
-        MessageBox::open(this, QMessageBox::Warning, QStringLiteral("Delete Profile"),
-                         QStringLiteral("Are you sure you want to delete this profile? This action cannot be undone."),
-                         {{QStringLiteral("Delete"), QMessageBox::DestructiveRole, false, false},
-                          {QStringLiteral("Cancel"), QMessageBox::RejectRole, true, true}},
-                         [editor](QMessageBox::ButtonRole role) {
-                             if (!editor)
-                                 return;
-                             if (role == QMessageBox::DestructiveRole)
-                                 editor->deleteCurrentProfile();
-                             editor->m_showingDeleteConfirmation = false;
-                         });
+    m_confirmation = MessageBox::open(this, QMessageBox::Warning, tr("Delete Profile"),
+                                      tr("Are you sure you want to delete this profile? This action cannot be undone."),
+                                      {{tr("Delete"), QMessageBox::DestructiveRole, false, false},
+                                       {tr("Cancel"), QMessageBox::RejectRole, true, true}},
+                                      [editor](QMessageBox::ButtonRole role) {
+                                          if (!editor)
+                                              return;
+                                          if (role == QMessageBox::DestructiveRole)
+                                              editor->deleteCurrentProfile();
+                                          editor->m_showingDeleteConfirmation = false;
+                                      });
     QAbstractButton *remove = MessageBox::button(m_confirmation, QMessageBox::DestructiveRole);
     Theme::followRole(remove, QPalette::ButtonText, [] { return WindowStyle::readable(WindowStyle::destructive()); });
 }
@@ -471,9 +471,9 @@ void ProfileEditor::updateNotice()
 {
     QStringList lines;
     if (!m_viewModel.isSecretStoreAvailable())
-        lines.append(QStringLiteral("Keys cannot be saved on this system; they are kept until Quenfold quits."));
+        lines.append(tr("Keys cannot be saved on this system; they are kept until Quenfold quits."));
     if (m_keyMissingOnOpen && m_viewModel.apiKey().isEmpty())
-        lines.append(QStringLiteral("This profile was restored without its API key. Please enter it again."));
+        lines.append(tr("This profile was restored without its API key. Please enter it again."));
     m_notice->setText(lines.join(QLatin1Char('\n')));
     m_notice->setAccessibleName(m_notice->text());
     m_notice->setVisible(!lines.isEmpty());

@@ -83,8 +83,8 @@ private:
     const bool m_isCreatingNewProfile;
 
     bool m_showingAlert = false;
-    QString m_alertMessage = QStringLiteral("Please enter your OpenAI API Key to continue.");
-    QString m_alertTitle = QStringLiteral("Input Error");
+    QString m_alertMessage = tr("Please enter your OpenAI API Key to continue.");
+    QString m_alertTitle = tr("Input Error");
     bool m_isTestingConnection = false;
     bool m_connectionTestPassed = false;
     bool m_showingDeleteConfirmation = false;

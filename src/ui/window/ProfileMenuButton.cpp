@@ -32,7 +32,7 @@ ProfileMenuButton::ProfileMenuButton(QWidget *parent) : SidebarButton(parent), m
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(chevron);
 
-    m_menu->setAccessibleName(QStringLiteral("Profiles"));
+    m_menu->setAccessibleName(tr("Profiles"));
     connect(this, &QAbstractButton::clicked, this, &ProfileMenuButton::showMenu);
 }
 

@@ -69,7 +69,7 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     setMinimumWidth(230);
     setAutoFillBackground(true);
     Theme::followRole(this, QPalette::Window, &WindowStyle::controlColor);
-    setAccessibleName(QStringLiteral("Profiles and vector stores"));
+    setAccessibleName(tr("Profiles and vector stores"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -109,15 +109,15 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
             Icons::pixmap(Icons::Name::PersonAdd, 40, WindowStyle::secondaryText(), personIcon->devicePixelRatioF()));
     });
     noProfileLayout->addWidget(personIcon, 0, Qt::AlignHCenter);
-    auto *noProfileTitle = styledLabel(QStringLiteral("No Profiles Configured"), WindowStyle::headline(),
-                                       &WindowStyle::primaryText, m_noProfile);
+    auto *noProfileTitle =
+        styledLabel(tr("No Profiles Configured"), WindowStyle::headline(), &WindowStyle::primaryText, m_noProfile);
     noProfileLayout->addWidget(noProfileTitle, 0, Qt::AlignHCenter);
-    auto *noProfileHint = styledLabel(QStringLiteral("Add a profile to get started"), WindowStyle::subheadline(),
+    auto *noProfileHint = styledLabel(tr("Add a profile to get started"), WindowStyle::subheadline(),
                                       &WindowStyle::secondaryText, m_noProfile);
     noProfileLayout->addWidget(noProfileHint, 0, Qt::AlignHCenter);
     noProfileLayout->addSpacing(10);
-    auto *addButton = new QPushButton(QStringLiteral("Add Profile"), m_noProfile);
-    addButton->setAccessibleName(QStringLiteral("Add Profile"));
+    auto *addButton = new QPushButton(tr("Add Profile"), m_noProfile);
+    addButton->setAccessibleName(tr("Add Profile"));
     m_noProfileAdd = addButton;
     noProfileLayout->addWidget(addButton, 0, Qt::AlignHCenter);
     contentLayout->addWidget(m_noProfile);
@@ -126,23 +126,22 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     auto *sectionsLayout = new QVBoxLayout(m_sections);
     sectionsLayout->setContentsMargins(0, 0, 0, 0);
     sectionsLayout->setSpacing(0);
-    m_filesHeader = new SidebarSectionHeader(Icons::Name::Folder, QStringLiteral("FILES"), m_sections);
+    m_filesHeader = new SidebarSectionHeader(Icons::Name::Folder, tr("FILES"), m_sections);
     sectionsLayout->addWidget(m_filesHeader);
-    m_allFiles = new SidebarRow(Icons::Name::Document, QStringLiteral("All Files"), {}, m_sections);
+    m_allFiles = new SidebarRow(Icons::Name::Document, tr("All Files"), {}, m_sections);
     sectionsLayout->addWidget(m_allFiles);
     auto *sectionDivider = new QWidget(m_sections);
     auto *dividerLayout = new QVBoxLayout(sectionDivider);
     dividerLayout->setContentsMargins(12, 4, 12, 4);
     dividerLayout->addWidget(divider(sectionDivider));
     sectionsLayout->addWidget(sectionDivider);
-    m_storesHeader = new SidebarSectionHeader(Icons::Name::Store, QStringLiteral("VECTOR STORES"), m_sections);
+    m_storesHeader = new SidebarSectionHeader(Icons::Name::Store, tr("VECTOR STORES"), m_sections);
     sectionsLayout->addWidget(m_storesHeader);
     m_storesBox = new QWidget(m_sections);
     m_storesLayout = new QVBoxLayout(m_storesBox);
     m_storesLayout->setContentsMargins(0, 0, 0, 0);
     m_storesLayout->setSpacing(0);
-    m_noStores = styledLabel(QStringLiteral("No vector stores"), WindowStyle::caption(), &WindowStyle::secondaryText,
-                             m_storesBox);
+    m_noStores = styledLabel(tr("No vector stores"), WindowStyle::caption(), &WindowStyle::secondaryText, m_storesBox);
     m_noStores->setContentsMargins(28, 4, 0, 4);
     m_storesLayout->addWidget(m_noStores);
     sectionsLayout->addWidget(m_storesBox);
@@ -163,14 +162,14 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     bottomLayout->setContentsMargins(0, 8, 0, 8);
     bottomLayout->setSpacing(16);
     bottomLayout->addStretch(1);
-    m_refresh = iconButton(Icons::Name::Refresh, QStringLiteral("Refresh"), bottom);
+    m_refresh = iconButton(Icons::Name::Refresh, tr("Refresh"), bottom);
     bottomLayout->addWidget(m_refresh);
-    m_edit = iconButton(Icons::Name::Gear, QStringLiteral("Edit Profile"), bottom);
+    m_edit = iconButton(Icons::Name::Gear, tr("Edit Profile"), bottom);
     bottomLayout->addWidget(m_edit);
     bottomLayout->addStretch(1);
     layout->addWidget(bottom);
 
-    m_overlay = new LoadingOverlay(QStringLiteral("Loading stores..."), this);
+    m_overlay = new LoadingOverlay(tr("Loading stores..."), this);
 
     connect(addButton, &QPushButton::clicked, this, [this] { requestAddProfile(false); });
     connect(m_filesHeader, &QAbstractButton::clicked, this, [this] {
@@ -292,13 +291,12 @@ void ProfileSidebarView::rebuildMenu()
         connect(item, &QAction::triggered, this, [this, id] { chooseProfile(id); });
     }
     menu->addSeparator();
-    QAction *add =
-        menu->addAction(Icons::icon(Icons::Name::Plus, WindowStyle::primaryText()), QStringLiteral("Add Profile"));
+    QAction *add = menu->addAction(Icons::icon(Icons::Name::Plus, WindowStyle::primaryText()), tr("Add Profile"));
     connect(add, &QAction::triggered, this, [this] { requestAddProfile(true); });
     if (!m_viewModel.profiles().isEmpty()) {
         menu->addSeparator();
-        QAction *edit = menu->addAction(Icons::icon(Icons::Name::Pencil, WindowStyle::primaryText()),
-                                        QStringLiteral("Edit Current Profile"));
+        QAction *edit =
+            menu->addAction(Icons::icon(Icons::Name::Pencil, WindowStyle::primaryText()), tr("Edit Current Profile"));
         connect(edit, &QAction::triggered, this, [this] { requestEditProfile(true); });
     }
 }
@@ -372,7 +370,7 @@ void ProfileSidebarView::rebuildStoreRows()
     m_noStores->setVisible(stores.isEmpty());
     const bool capped = rowCount < stores.size();
     if (capped)
-        m_moreStores->setText(QStringLiteral("Showing the first %1 of %2 vector stores")
+        m_moreStores->setText(tr("Showing the first %1 of %2 vector stores")
                                   .arg(QLocale().toString(rowCount), QLocale().toString(stores.size())));
     m_moreStores->setVisible(capped && m_storesOpen);
     updateHighlights();
@@ -455,8 +453,8 @@ QMenu *ProfileSidebarView::createStoreMenu(const VectorStore &store)
     delete m_storeMenu.data();
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *copy = menu->addAction(Icons::icon(Icons::Name::CopyDocument, WindowStyle::primaryText()),
-                                    QStringLiteral("Copy Vector Store ID"));
+    QAction *copy =
+        menu->addAction(Icons::icon(Icons::Name::CopyDocument, WindowStyle::primaryText()), tr("Copy Vector Store ID"));
     connect(copy, &QAction::triggered, this, [this, store] { copyVectorStoreId(store); });
     m_storeMenu = menu;
     return menu;

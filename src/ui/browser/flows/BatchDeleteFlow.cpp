@@ -11,26 +11,28 @@
 
 QString BatchDeleteFlow::confirmationTitle()
 {
-    return QStringLiteral("Delete Selected Files");
+    return tr("Delete Selected Files");
 }
 
 QString BatchDeleteFlow::confirmationText(int fileCount)
 {
-    return QStringLiteral("Are you sure you want to delete %1 selected file%2? This action cannot be undone.")
-        .arg(fileCount)
-        .arg(fileCount == 1 ? QString() : QStringLiteral("s"));
+    return fileCount == 1
+               ? tr("Are you sure you want to delete %Ln selected file? This action cannot be undone.", nullptr, 1)
+               : tr("Are you sure you want to delete %Ln selected files? This action cannot be undone.", nullptr,
+                    fileCount);
 }
 
 QString BatchDeleteFlow::removalTitle()
 {
-    return QStringLiteral("Remove Files from Store");
+    return tr("Remove Files from Store");
 }
 
 QString BatchDeleteFlow::removalText(int fileCount, const QString &storeName)
 {
-    return QStringLiteral("Remove %1 selected file%2 from \"%3\"? The files stay in your account.")
-        .arg(fileCount)
-        .arg(fileCount == 1 ? QString() : QStringLiteral("s"), storeName);
+    return (fileCount == 1
+                ? tr("Remove %Ln selected file from \"%1\"? The files stay in your account.", nullptr, 1)
+                : tr("Remove %Ln selected files from \"%1\"? The files stay in your account.", nullptr, fileCount))
+        .arg(storeName);
 }
 
 QString BatchDeleteFlow::namesText(const QStringList &names, int fileCount)
@@ -39,7 +41,7 @@ QString BatchDeleteFlow::namesText(const QStringList &names, int fileCount)
     QStringList lines = names.mid(0, shown);
     const int more = fileCount - int(lines.size());
     if (more > 0)
-        lines.append(QStringLiteral("and %1 more").arg(more));
+        lines.append(tr("and %Ln more", nullptr, more));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -144,11 +146,11 @@ void BatchDeleteFlow::showConfirmation(Scope scope, int count, const QStringList
     m_scope = scope;
     QString title = confirmationTitle();
     QString text = confirmationText(count);
-    QString action = QStringLiteral("Delete");
+    QString action = tr("Delete");
     if (scope == Scope::store) {
         title = removalTitle();
         text = removalText(count, storeName);
-        action = QStringLiteral("Remove");
+        action = tr("Remove");
     }
     // What is about to go, by name, so nobody destroys files they cannot see.
     const QString informative = m_names || !names.isEmpty() ? namesText(names, count) : QString();
@@ -156,8 +158,7 @@ void BatchDeleteFlow::showConfirmation(Scope scope, int count, const QStringList
     setShowDeleteConfirmation(true);
     m_confirmation = MessageBox::open(
         m_host, QMessageBox::Warning, title, text,
-        {{QStringLiteral("Cancel"), QMessageBox::RejectRole, false, true},
-         {action, QMessageBox::DestructiveRole, true, false}},
+        {{tr("Cancel"), QMessageBox::RejectRole, false, true}, {action, QMessageBox::DestructiveRole, true, false}},
         [flow, onConfirm](QMessageBox::ButtonRole role) {
             if (!flow)
                 return;
@@ -260,7 +261,7 @@ BatchOutcome BatchDeleteFlow::outcomeOf(const DeleteBatchRunner &run) const
     for (const QString &id : std::as_const(failed)) {
         QString reason = run.failureReason(id);
         if (reason.isEmpty())
-            reason = QStringLiteral("The request was not sent");
+            reason = tr("The request was not sent");
         outcome.failures.append(BatchFailure{id, m_runNames.value(id), reason, {}});
     }
     return outcome;

@@ -8,29 +8,30 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 QString FlowProgressOverlay::addProgressText(int fileCount)
 {
-    return fileCount > 1 ? QStringLiteral("Adding %1 files to vector store...").arg(fileCount)
-                         : QStringLiteral("Adding file to vector store...");
+    return fileCount > 1 ? tr("Adding %Ln files to vector store...", nullptr, fileCount)
+                         : tr("Adding file to vector store...");
 }
 
 QString FlowProgressOverlay::deleteProgressText(int total, int remaining)
 {
     if (total < 2)
-        return QStringLiteral("Deleting file...");
+        return tr("Deleting file...");
     if (remaining < 1)
-        return QStringLiteral("Finalizing deletion...");
-    return QStringLiteral("Deleting %1 of %2 files...").arg(remaining).arg(total);
+        return tr("Finalizing deletion...");
+    return tr("Deleting %1 of %Ln files...", nullptr, total).arg(QLocale().toString(remaining));
 }
 
 QString FlowProgressOverlay::deleteCompletedText(int total, int remaining)
 {
     if (total < 2 || remaining < 1)
         return {};
-    return QStringLiteral("%1/%2 completed").arg(total - remaining).arg(total);
+    return tr("%1/%2 completed").arg(QLocale().toString(total - remaining), QLocale().toString(total));
 }
 
 FlowProgressOverlay::FlowProgressOverlay(AddToVectorStoreFlow &addFlow, BatchDeleteFlow &deleteFlow, QWidget *covered)
@@ -58,9 +59,9 @@ FlowProgressOverlay::FlowProgressOverlay(AddToVectorStoreFlow &addFlow, BatchDel
     texts->addWidget(m_completed);
     layout->addLayout(texts);
 
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setAccessibleName(QStringLiteral("Cancel"));
-    m_cancel->setAccessibleDescription(QStringLiteral("Stop deleting files"));
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setAccessibleName(tr("Cancel"));
+    m_cancel->setAccessibleDescription(tr("Stop deleting files"));
     m_cancel->setFlat(true);
     m_cancel->setCursor(Qt::PointingHandCursor);
     QFont buttonFont = WindowStyle::body(18);

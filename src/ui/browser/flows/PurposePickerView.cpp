@@ -52,41 +52,44 @@ QWidget *makeRowWidget(const QString &purpose, const QString &description, QWidg
 
 } // namespace
 
-const QList<QPair<QString, QString>> &PurposePickerView::purposeOptions()
+QList<QPair<QString, QString>> PurposePickerView::purposeOptions()
 {
-    static const QList<QPair<QString, QString>> options = {
-        {QStringLiteral("assistants"), QStringLiteral("Used in the Assistants API")},
-        {QStringLiteral("batch"), QStringLiteral("Used in the Batch API")},
-        {QStringLiteral("fine-tune"), QStringLiteral("Used for fine-tuning")},
-        {QStringLiteral("vision"), QStringLiteral("Images used for vision fine-tuning")},
-        {QStringLiteral("user_data"), QStringLiteral("Flexible file type for any purpose")},
-        {QStringLiteral("evals"), QStringLiteral("Used for eval data sets")},
+    // The descriptions are translated when asked for, in the language loaded then.
+    static const std::pair<const char *, const char *> options[] = {
+        {"assistants", QT_TR_NOOP("Used in the Assistants API")},
+        {"batch", QT_TR_NOOP("Used in the Batch API")},
+        {"fine-tune", QT_TR_NOOP("Used for fine-tuning")},
+        {"vision", QT_TR_NOOP("Images used for vision fine-tuning")},
+        {"user_data", QT_TR_NOOP("Flexible file type for any purpose")},
+        {"evals", QT_TR_NOOP("Used for eval data sets")},
     };
-    return options;
+    QList<QPair<QString, QString>> translated;
+    for (const auto &[purpose, description] : options)
+        translated.append({QString::fromLatin1(purpose), tr(description)});
+    return translated;
 }
 
 QString PurposePickerView::messageText(int fileCount)
 {
-    const bool plural = fileCount >= 2;
-    return QStringLiteral("Select the purpose for ") +
-           (plural ? QStringLiteral("these %1 files").arg(fileCount) : QStringLiteral("this file")) +
-           QStringLiteral(". This determines how the ") + (plural ? QStringLiteral("files") : QStringLiteral("file")) +
-           QStringLiteral(" can be used in the OpenAI API.");
+    return fileCount >= 2 ? tr("Select the purpose for these %Ln files. This determines how the files can be used "
+                               "in the OpenAI API.",
+                               nullptr, fileCount)
+                          : tr("Select the purpose for this file. This determines how the file can be used in the "
+                               "OpenAI API.");
 }
 
 QString PurposePickerView::uploadButtonTitle(int fileCount)
 {
-    return QStringLiteral("Upload ") +
-           (fileCount >= 2 ? QStringLiteral("%1 Files").arg(fileCount) : QStringLiteral("File"));
+    return fileCount >= 2 ? tr("Upload %Ln Files", nullptr, fileCount) : tr("Upload File");
 }
 
 PurposePickerView::PurposePickerView(const QString &selectedPurpose, QWidget *parent)
     : QDialog(parent), m_selectedPurpose(selectedPurpose)
 {
-    setWindowTitle(QStringLiteral("Select File Purpose"));
+    setWindowTitle(tr("Select File Purpose"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(450, 400);
-    setAccessibleName(QStringLiteral("Select File Purpose"));
+    setAccessibleName(tr("Select File Purpose"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(20);
@@ -98,7 +101,7 @@ PurposePickerView::PurposePickerView(const QString &selectedPurpose, QWidget *pa
     layout->addWidget(m_message);
 
     m_list = new QListWidget(this);
-    m_list->setAccessibleName(QStringLiteral("File purpose"));
+    m_list->setAccessibleName(tr("File purpose"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     // The chosen row is tinted with the accent rather than filled with it: the row's own labels keep the
     // text colour and stay readable on it.
@@ -128,7 +131,7 @@ PurposePickerView::PurposePickerView(const QString &selectedPurpose, QWidget *pa
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setAutoDefault(false);
     m_upload = new QPushButton(this);
     m_upload->setDefault(true);

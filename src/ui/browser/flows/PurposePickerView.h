@@ -19,7 +19,7 @@ class PurposePickerView final : public QDialog
 
 public:
     // (purpose value, description), in the order shown.
-    static const QList<QPair<QString, QString>> &purposeOptions();
+    static QList<QPair<QString, QString>> purposeOptions();
     static QString messageText(int fileCount);
     static QString uploadButtonTitle(int fileCount);
 

@@ -4,6 +4,7 @@
 #include "ui/browser/flows/UploadFlow.h"
 #include "viewmodel/UploadBatch.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,7 +19,8 @@ constexpr int progressScale = 1000;
 
 QString bytesOf(qint64 sent, qint64 total)
 {
-    return QStringLiteral("%1 of %2").arg(FileFormatting::formatFileSize(sent), FileFormatting::formatFileSize(total));
+    return QCoreApplication::translate("UploadProgressPanel", "%1 of %2")
+        .arg(FileFormatting::formatFileSize(sent), FileFormatting::formatFileSize(total));
 }
 
 } // namespace
@@ -26,7 +28,7 @@ QString bytesOf(qint64 sent, qint64 total)
 UploadProgressPanel::UploadProgressPanel(UploadFlow &flow, QWidget *parent) : QFrame(parent), m_flow(flow)
 {
     setFrameShape(QFrame::NoFrame);
-    setAccessibleName(QStringLiteral("Upload progress"));
+    setAccessibleName(tr("Upload progress"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(4);
@@ -37,20 +39,20 @@ UploadProgressPanel::UploadProgressPanel(UploadFlow &flow, QWidget *parent) : QF
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, progressScale);
     m_bar->setTextVisible(false);
-    m_bar->setAccessibleName(QStringLiteral("Bytes sent"));
+    m_bar->setAccessibleName(tr("Bytes sent"));
     row->addWidget(m_bar, 1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(tr("Cancel"), this);
     row->addWidget(m_cancel);
     layout->addLayout(row);
     m_files = new QTreeWidget(this);
     m_files->setColumnCount(2);
-    m_files->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Sent")});
+    m_files->setHeaderLabels({tr("File"), tr("Sent")});
     m_files->setRootIsDecorated(false);
     m_files->setSelectionMode(QAbstractItemView::NoSelection);
     m_files->setFocusPolicy(Qt::NoFocus);
     m_files->header()->setStretchLastSection(true);
     m_files->setMaximumHeight(120);
-    m_files->setAccessibleName(QStringLiteral("Files being uploaded"));
+    m_files->setAccessibleName(tr("Files being uploaded"));
     layout->addWidget(m_files);
 
     connect(m_cancel, &QPushButton::clicked, &m_flow, &UploadFlow::cancelUploads);
@@ -110,16 +112,16 @@ void UploadProgressPanel::refresh()
         for (int index = 0; index < batch->total(); ++index) {
             QString state = bytesOf(batch->bytesSent(index), batch->bytesTotal(index));
             if (batch->isFinished(index))
-                state = QStringLiteral("Finished");
+                state = tr("Finished");
             m_files->addTopLevelItem(new QTreeWidgetItem({batch->fileName(index), state}));
         }
     }
     setVisible(!m_batches.isEmpty());
     if (m_batches.isEmpty())
         return;
-    const QString what = files == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(files);
-    m_summary->setText((cancelling ? QStringLiteral("Cancelling upload of %1: %2") : QStringLiteral("Uploading %1: %2"))
-                           .arg(what, bytesOf(sent, total)));
+    const QString what = files == 1 ? tr("%Ln file", nullptr, 1) : tr("%Ln files", nullptr, files);
+    m_summary->setText(
+        (cancelling ? tr("Cancelling upload of %1: %2") : tr("Uploading %1: %2")).arg(what, bytesOf(sent, total)));
     m_bar->setValue(total > 0 ? int(qMin<qint64>(progressScale, sent * progressScale / total)) : 0);
     m_cancel->setEnabled(!cancelling);
 }

@@ -67,7 +67,7 @@ VectorStorePickerView::VectorStorePickerView(ViewModel &viewModel, const QString
     auto *spinner = new QProgressBar(m_body);
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
-    spinner->setAccessibleName(QStringLiteral("Loading vector stores"));
+    spinner->setAccessibleName(tr("Loading vector stores"));
     auto *spinnerPage = new QWidget(m_body);
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
     spinnerLayout->addStretch(1);
@@ -77,7 +77,7 @@ VectorStorePickerView::VectorStorePickerView(ViewModel &viewModel, const QString
 
     m_list = new QListWidget(m_body);
     m_list->setMinimumHeight(200);
-    m_list->setAccessibleName(QStringLiteral("Vector stores"));
+    m_list->setAccessibleName(tr("Vector stores"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_body->addWidget(m_list);
 
@@ -89,8 +89,8 @@ VectorStorePickerView::VectorStorePickerView(ViewModel &viewModel, const QString
     emptyIcon->setAlignment(Qt::AlignHCenter);
     emptyIcon->setFont(sizedFont(32, false));
     emptyIcon->setForegroundRole(QPalette::PlaceholderText);
-    emptyIcon->setAccessibleName(QStringLiteral("Vector store"));
-    auto *emptyTitle = new QLabel(QStringLiteral("No Vector Stores Available"), emptyPage);
+    emptyIcon->setAccessibleName(tr("Vector store"));
+    auto *emptyTitle = new QLabel(tr("No Vector Stores Available"), emptyPage);
     emptyTitle->setAlignment(Qt::AlignHCenter);
     emptyTitle->setFont(sizedFont(13, true));
     m_emptyText = new QLabel(emptyPage);
@@ -107,7 +107,7 @@ VectorStorePickerView::VectorStorePickerView(ViewModel &viewModel, const QString
     layout->addWidget(m_body, 1);
 
     auto *buttons = new QHBoxLayout;
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setAutoDefault(false);
     m_add = new QPushButton(this);
     m_add->setDefault(true);
@@ -170,36 +170,35 @@ QString VectorStorePickerView::selectionDescription() const
                 return QLatin1Char('\'') + file.name + QLatin1Char('\'');
         }
     }
-    return QStringLiteral("%1 files").arg(m_fileIds.size());
+    return tr("%Ln files", nullptr, int(m_fileIds.size()));
 }
 
 QString VectorStorePickerView::titleText() const
 {
-    return m_fileIds.size() > 1 ? QStringLiteral("Add Files to Vector Store")
-                                : QStringLiteral("Add File to Vector Store");
+    return m_fileIds.size() > 1 ? tr("Add Files to Vector Store") : tr("Add File to Vector Store");
 }
 
 QString VectorStorePickerView::subtitleText() const
 {
     if (const auto profileId = filesProfileId()) {
         if (const auto profile = profileWithId(m_viewModel, *profileId))
-            return QStringLiteral("Select a vector store from profile '") + profile->name + QLatin1Char('\'');
+            return tr("Select a vector store from profile '%1'").arg(profile->name);
     }
-    return QStringLiteral("Select where to add ") + selectionDescription();
+    return tr("Select where to add %1").arg(selectionDescription());
 }
 
 QString VectorStorePickerView::emptyStateText() const
 {
     if (const auto profileId = filesProfileId()) {
         if (const auto profile = profileWithId(m_viewModel, *profileId))
-            return QStringLiteral("No vector stores found in profile '") + profile->name + QLatin1Char('\'');
+            return tr("No vector stores found in profile '%1'").arg(profile->name);
     }
-    return QStringLiteral("No vector stores found for this file");
+    return tr("No vector stores found for this file");
 }
 
 QString VectorStorePickerView::addButtonTitle() const
 {
-    return m_fileIds.size() < 2 ? QStringLiteral("Add File") : QStringLiteral("Add %1 Files").arg(m_fileIds.size());
+    return m_fileIds.size() < 2 ? tr("Add File") : tr("Add %Ln Files", nullptr, int(m_fileIds.size()));
 }
 
 const std::optional<QString> &VectorStorePickerView::selectedStoreId() const
@@ -299,8 +298,8 @@ void VectorStorePickerView::rebuild()
         m_list->clear();
         const QLocale locale;
         for (const VectorStore &store : stores) {
-            const QString created = QStringLiteral("Created: ") +
-                                    locale.toString(store.createdAt.toLocalTime().date(), QLocale::ShortFormat);
+            const QString created =
+                tr("Created: %1").arg(locale.toString(store.createdAt.toLocalTime().date(), QLocale::ShortFormat));
             auto *item = new QListWidgetItem(displayName(store) + QLatin1Char('\n') + created, m_list);
             item->setData(storeIdRole, store.id);
             item->setData(Qt::AccessibleTextRole, displayName(store));
