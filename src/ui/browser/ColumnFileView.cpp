@@ -3,6 +3,7 @@
 #include "ui/browser/ColumnHeadersView.h"
 #include "ui/browser/DropTargetOverlay.h"
 #include "ui/browser/EmptyFilesView.h"
+#include "ui/browser/FileFormatting.h"
 #include "ui/browser/FileListView.h"
 #include "ui/browser/FileSorter.h"
 #include "ui/browser/FileTableModel.h"
@@ -24,6 +25,7 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QStackedLayout>
@@ -40,6 +42,7 @@ ColumnFileView::ColumnFileView(ViewModel &viewModel, QWidget *parent) : QWidget(
     if (m_viewModel.selectedVectorStore())
         m_shownStoreId = m_viewModel.selectedVectorStore()->id;
     m_shownProfileId = m_viewModel.selectedProfileId();
+    m_filterKey = filterKey();
 
     KeyEventModifier::Handlers handlers;
     handlers.onSelectAll = [this] { selectAllFiles(); };
@@ -47,6 +50,8 @@ ColumnFileView::ColumnFileView(ViewModel &viewModel, QWidget *parent) : QWidget(
     handlers.onDeleteRequest = [this] { requestDelete(); };
     handlers.hasSelection = [this] { return !m_selection.selectedFileIds().isEmpty(); };
     handlers.isBlocked = [this] { return m_isCovered && m_isCovered(); };
+    handlers.onFind = [this] { m_toolbar->focusFilter(); };
+    handlers.isEditingText = [this] { return m_toolbar->filterField()->hasFocus(); };
     m_keys = new KeyEventModifier(*this, std::move(handlers), this);
 
     connectViewModel();
@@ -117,6 +122,18 @@ void ColumnFileView::buildLayout()
     connect(m_toolbar, &FileViewToolbar::deleteClicked, this, &ColumnFileView::requestDelete);
     connect(m_toolbar, &FileViewToolbar::clearClicked, this, &ColumnFileView::clearSelection);
     connect(m_headers, &ColumnHeadersView::headerClicked, this, &ColumnFileView::sortBy);
+    connect(m_toolbar, &FileViewToolbar::filterTextEdited, this, [this](const QString &text) {
+        FileFilter next = m_model->filter();
+        next.setText(text);
+        applyFilter(next);
+    });
+    connect(m_toolbar, &FileViewToolbar::filterEscaped, this, [this] { m_list->setFocus(Qt::OtherFocusReason); });
+    connect(m_toolbar, &FileViewToolbar::kindMenuAboutToShow, this, &ColumnFileView::fillKindMenu);
+    connect(m_toolbar, &FileViewToolbar::kindToggled, this, [this](const QString &kind) {
+        FileFilter next = m_model->filter();
+        next.toggleKind(kind);
+        applyFilter(next);
+    });
     connect(m_list, &FileListView::selectionRequested, this, &ColumnFileView::handleSelection);
     connect(m_list, &FileListView::extendRequested, this, [this](const QString &id) {
         m_selection.extendTo(id, m_model->fileIds());
@@ -176,13 +193,83 @@ void ColumnFileView::viewChanged()
     const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
     if (profileMode == m_shownProfileMode && storeId == m_shownStoreId && profileId == m_shownProfileId)
         return;
+    // Each listing keeps its filter while the profile stays; another profile starts unfiltered.
+    if (profileId != m_shownProfileId)
+        m_filters.clear();
+    else if (m_model->filter().isActive())
+        m_filters.insert(m_filterKey, m_model->filter());
     m_shownProfileMode = profileMode;
     m_shownStoreId = storeId;
     m_shownProfileId = profileId;
+    m_filterKey = filterKey();
+    const FileFilter restored = m_filters.take(m_filterKey);
+    m_toolbar->setFilterText(restored.text());
+    m_model->setFilter(restored);
     // Ids selected in one listing mean other files elsewhere: a store's selection must never be
     // deleted from the whole account after a switch.
     m_selection.reset();
     selectionChanged();
+}
+
+QString ColumnFileView::filterKey() const
+{
+    if (m_viewModel.isProfileFilesSelected())
+        return QStringLiteral("account");
+    const auto &store = m_viewModel.selectedVectorStore();
+    return store ? QStringLiteral("store:") + store->id : QString();
+}
+
+const FileFilter &ColumnFileView::filter() const
+{
+    return m_model->filter();
+}
+
+void ColumnFileView::setFilter(const FileFilter &filter)
+{
+    m_toolbar->setFilterText(filter.text());
+    applyFilter(filter);
+}
+
+void ColumnFileView::applyFilter(const FileFilter &filter)
+{
+    m_model->setFilter(filter);
+    rowsChanged();
+    refreshChrome();
+}
+
+void ColumnFileView::pruneHiddenSelection()
+{
+    // A selection never holds a row the filter hides, so no action ever reaches one unseen.
+    if (m_model->filter().isActive() && m_selection.keepShown(m_model->fileIds()))
+        selectionChanged();
+}
+
+void ColumnFileView::refreshCounts()
+{
+    const FileFilter &filter = m_model->filter();
+    m_toolbar->setCounts(filter.isActive(), m_model->fileCount(), m_model->listedCount());
+    m_toolbar->setTotalBytes(m_model->fileCount() > 0 ? FileFormatting::formatFileSize(m_model->shownBytes())
+                                                      : QString());
+}
+
+void ColumnFileView::fillKindMenu()
+{
+    // The kinds of the files listed, plus any chosen that no listed file has any more.
+    QStringList kinds;
+    QSet<QString> seen;
+    for (int i = 0; i < m_model->listedCount(); ++i) {
+        const QString &kind = m_model->listedAt(i).statusText;
+        if (!kind.isEmpty() && !seen.contains(kind.toLower())) {
+            seen.insert(kind.toLower());
+            kinds.append(kind);
+        }
+    }
+    for (const QString &kind : m_model->filter().kinds()) {
+        if (!seen.contains(kind))
+            kinds.append(kind);
+    }
+    kinds.sort(Qt::CaseInsensitive);
+    m_toolbar->setKindChoices(isProfileMode() ? tr("Purpose") : tr("Status"), kinds, m_model->filter().kinds());
 }
 
 void ColumnFileView::rebuildRows()
@@ -257,10 +344,10 @@ bool ColumnFileView::mergeAppended(const QList<File> &files, const std::optional
     const qsizetype earlier = m_built.sourceCount;
     const qsizetype listedEarlier =
         std::count_if(files.cbegin(), files.cbegin() + earlier, [&](const File &f) { return isListed(f, profileId); });
-    if (listedEarlier != m_model->fileCount())
+    if (listedEarlier != m_model->listedCount())
         return false;
-    for (int row = 0; row < m_model->fileCount(); ++row) {
-        const FileRow &shown = m_model->fileAt(row);
+    for (int row = 0; row < m_model->listedCount(); ++row) {
+        const FileRow &shown = m_model->listedAt(row);
         if (shown.sourceIndex < 0 || shown.sourceIndex >= earlier)
             return false;
         const File &file = files[shown.sourceIndex];
@@ -283,7 +370,7 @@ bool ColumnFileView::mergeAppended(const QList<File> &files, const std::optional
     m_built.sourceCount = files.size();
     if (profileMode) {
         logLine(QStringLiteral("DEBUG: Displaying %1 files for selected profile ID: %2")
-                    .arg(QString::number(m_model->fileCount() + qsizetype(added.size())), uuidText(*profileId)));
+                    .arg(QString::number(m_model->listedCount() + qsizetype(added.size())), uuidText(*profileId)));
     }
     const bool hasMore = profileMode ? m_viewModel.hasMoreProfileFiles() : m_viewModel.hasMoreVectorFiles();
     m_model->mergeRows(std::move(added), sorter, hasMore);
@@ -294,7 +381,9 @@ void ColumnFileView::rowsChanged()
 {
     const bool profileMode = isProfileMode();
     m_headers->setMode(profileMode);
+    pruneHiddenSelection();
     m_list->showSelection(m_selection.selectedFileIds());
+    refreshCounts();
     refreshLoadMoreRow();
     refreshOverlays();
 }
@@ -367,6 +456,8 @@ const QSet<QString> &ColumnFileView::selectedFileIds() const
 void ColumnFileView::setSelectedFileIds(const QSet<QString> &ids)
 {
     m_selection.setSelectedFileIds(ids);
+    if (m_model->filter().isActive())
+        m_selection.keepShown(m_model->fileIds());
     selectionChanged();
 }
 
@@ -544,6 +635,10 @@ void ColumnFileView::onBottomEdge(double bottomEdge)
     const bool profileMode = isProfileMode();
     const bool hasMore = profileMode ? m_viewModel.hasMoreProfileFiles() : m_viewModel.hasMoreVectorFiles();
     const bool loading = profileMode ? m_viewModel.isLoadingMoreProfileFiles() : m_viewModel.isLoadingMoreVectorFiles();
+    // A filter that shows a few rows would reach the bottom after every page and page through the
+    // whole account; while one is active, the next page is loaded on request only.
+    if (m_model->filter().isActive())
+        return;
     if (LoadMoreTrigger::shouldLoadMore(m_model->fileCount(), hasMore, loading, bottomEdge))
         loadMore();
 }

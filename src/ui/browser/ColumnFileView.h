@@ -2,7 +2,9 @@
 
 #include "ui/browser/FileSelection.h"
 #include "ui/browser/SortField.h"
+#include "viewmodel/FileFilter.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -85,6 +87,11 @@ public:
     void sortBy(SortField field);
     QStringList sortedFileIds() const;
 
+    // Filtering: the rows shown are those the filter admits; each listing (the account, each store)
+    // keeps its own filter until the profile changes.
+    const FileFilter &filter() const;
+    void setFilter(const FileFilter &filter);
+
     // The window's pane draws its own "Loading files..." over the whole pane while account files
     // load; the table then leaves its own out, so the text is never drawn twice.
     void setProfileLoadingShownElsewhere(bool shownElsewhere);
@@ -140,6 +147,11 @@ private:
     void selectionChanged();
     void forgetDeletedFiles(const QSet<QString> &deletedIds);
     void viewChanged();
+    QString filterKey() const;
+    void applyFilter(const FileFilter &filter);
+    void pruneHiddenSelection();
+    void refreshCounts();
+    void fillKindMenu();
     void loadMore();
     void onBottomEdge(double bottomEdge);
     void showContextMenu(const QString &rowFileId, const QPoint &globalPos);
@@ -159,6 +171,9 @@ private:
     bool m_shownProfileMode = false;
     std::optional<QString> m_shownStoreId;
     std::optional<QUuid> m_shownProfileId;
+    // The filters of the listings of the shown profile other than the one shown.
+    QHash<QString, FileFilter> m_filters;
+    QString m_filterKey;
 
     // What the table's rows were last built from: the mode, the profile, the order and how many files
     // of the list were looked at.
