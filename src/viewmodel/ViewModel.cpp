@@ -18,7 +18,8 @@ ViewModel::Parts::Parts(ViewModel &viewModel, int maxListingPages)
       storeFiles(std::make_unique<StoreFilesListing>(viewModel, *client, maxListingPages)),
       accountFiles(std::make_unique<AccountFilesListing>(viewModel, *client, maxListingPages)),
       statusWatch(std::make_unique<StatusWatch>(viewModel, *client)),
-      uploads(std::make_unique<UploadSteps>(*client, viewModel)), maxListingPages(maxListingPages)
+      uploads(std::make_unique<UploadSteps>(*client, viewModel)),
+      fileNames(std::make_unique<FileNameResolver>(*client)), maxListingPages(maxListingPages)
 {}
 
 ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent) : QObject(parent)
@@ -136,6 +137,11 @@ void ViewModel::setMaxListingPages(int pages)
     m_parts->stores->setMaxPages(m_parts->maxListingPages);
     m_parts->storeFiles->setMaxPages(m_parts->maxListingPages);
     m_parts->accountFiles->setMaxPages(m_parts->maxListingPages);
+}
+
+FileNameResolver &ViewModel::fileNames() const
+{
+    return *m_parts->fileNames;
 }
 
 RequestProfile ViewModel::currentRequestProfile() const

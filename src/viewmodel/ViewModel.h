@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class FileNameResolver;
 class HttpClient;
 class RequestWindow;
 class ProfileStore;
@@ -238,6 +239,8 @@ public:
 
     // The process-wide HTTP client, for the two views that send requests themselves.
     HttpClient &httpClient() const;
+    // The session's names of files that stores list by id alone.
+    FileNameResolver &fileNames() const;
 
     // The reachability listener: the monitor reports here; tests report here directly, since
     // headless machines have no monitor.

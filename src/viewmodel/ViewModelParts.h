@@ -2,6 +2,7 @@
 
 #include "api/HttpClient.h"
 #include "viewmodel/AccountFilesListing.h"
+#include "viewmodel/FileNameResolver.h"
 #include "viewmodel/StatusWatch.h"
 #include "viewmodel/StoreFilesListing.h"
 #include "viewmodel/StoreListing.h"
@@ -21,5 +22,6 @@ struct ViewModel::Parts
     std::unique_ptr<AccountFilesListing> accountFiles;
     std::unique_ptr<StatusWatch> statusWatch;
     std::unique_ptr<UploadSteps> uploads;
+    std::unique_ptr<FileNameResolver> fileNames;
     int maxListingPages;
 };

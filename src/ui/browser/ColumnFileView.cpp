@@ -17,6 +17,7 @@
 #include "ui/browser/flows/UploadProgressPanel.h"
 #include "ui/common/LoadingOverlay.h"
 #include "util/Log.h"
+#include "viewmodel/FileNameResolver.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -53,6 +55,16 @@ ColumnFileView::ColumnFileView(ViewModel &viewModel, QWidget *parent) : QWidget(
     handlers.onFind = [this] { m_toolbar->focusFilter(); };
     handlers.isEditingText = [this] { return m_toolbar->filterField()->hasFocus(); };
     m_keys = new KeyEventModifier(*this, std::move(handlers), this);
+
+    // Names arrive one by one; the rows are rebuilt once for a burst of them.
+    m_namesTimer = new QTimer(this);
+    m_namesTimer->setSingleShot(true);
+    m_namesTimer->setInterval(30);
+    connect(m_namesTimer, &QTimer::timeout, this, [this] {
+        if (!isProfileMode())
+            rebuildRows();
+    });
+    connect(&m_viewModel.fileNames(), &FileNameResolver::resolved, m_namesTimer, qOverload<>(&QTimer::start));
 
     connectViewModel();
     connectFlows();
@@ -160,6 +172,7 @@ void ColumnFileView::connectViewModel()
     });
     connect(vm, &ViewModel::selectedVectorStoreChanged, this, &ColumnFileView::viewChanged);
     connect(vm, &ViewModel::profileFilesChanged, this, [this] {
+        m_accountNamesStale = true;
         if (isProfileMode())
             refreshRows();
     });
@@ -198,6 +211,9 @@ void ColumnFileView::viewChanged()
         m_filters.clear();
     else if (m_model->filter().isActive())
         m_filters.insert(m_filterKey, m_model->filter());
+    // Names still to be fetched for the store left behind are not needed any more.
+    if (storeId != m_shownStoreId || profileId != m_shownProfileId)
+        m_viewModel.fileNames().cancel();
     m_shownProfileMode = profileMode;
     m_shownStoreId = storeId;
     m_shownProfileId = profileId;
@@ -272,6 +288,40 @@ void ColumnFileView::fillKindMenu()
     m_toolbar->setKindChoices(isProfileMode() ? tr("Purpose") : tr("Status"), kinds, m_model->filter().kinds());
 }
 
+std::optional<QUuid> ColumnFileView::storeProfileId() const
+{
+    if (const auto &store = m_viewModel.selectedVectorStore(); store && !store->profileId.isNull())
+        return store->profileId;
+    return m_viewModel.selectedProfileId();
+}
+
+void ColumnFileView::nameStoreRows(std::vector<FileRow> &rows)
+{
+    const std::optional<QUuid> profileId = storeProfileId();
+    if (!profileId)
+        return;
+    FileNameResolver &names = m_viewModel.fileNames();
+    if (m_accountNamesStale) {
+        names.learn(m_viewModel.profileFiles());
+        m_accountNamesStale = false;
+    }
+    QStringList unnamed;
+    for (FileRow &row : rows) {
+        if (const ResolvedFile *known = names.find(*profileId, row.id)) {
+            if (known->deleted)
+                row.takeAccountFile(tr("Deleted file (%1)").arg(row.id), QString(), row.size);
+            else
+                row.takeAccountFile(known->name, known->purpose, known->bytes);
+        } else {
+            unnamed.append(row.id);
+        }
+    }
+    // Only the selected profile's key may ask about its files.
+    const RequestProfile profile = m_viewModel.currentRequestProfile();
+    if (!unnamed.isEmpty() && profile.profileId == *profileId)
+        names.request(*profileId, profile.baseUrl, profile.apiKey, unnamed);
+}
+
 void ColumnFileView::rebuildRows()
 {
     const bool profileMode = isProfileMode();
@@ -297,6 +347,7 @@ void ColumnFileView::rebuildRows()
         for (qsizetype i = 0; i < files.size(); ++i)
             rows.push_back(FileRow::fromVectorFile(files[i], i));
         m_built.sourceCount = files.size();
+        nameStoreRows(rows);
     }
     FileSorter(m_sortField, m_sortAscending).sort(rows);
     const bool hasMore = profileMode ? m_viewModel.hasMoreProfileFiles() : m_viewModel.hasMoreVectorFiles();
@@ -307,8 +358,8 @@ void ColumnFileView::rebuildRows()
 void ColumnFileView::refreshRows()
 {
     const bool profileMode = isProfileMode();
-    const bool merged = profileMode ? mergeAppended(m_viewModel.profileFiles(), m_viewModel.selectedProfileId())
-                                    : mergeAppended(m_viewModel.files(), std::nullopt);
+    // Store listings are short and their rows are named from elsewhere: they are always rebuilt.
+    const bool merged = profileMode && mergeAppended(m_viewModel.profileFiles(), m_viewModel.selectedProfileId());
     if (merged)
         rowsChanged();
     else
@@ -320,11 +371,6 @@ namespace {
 bool isListed(const ProfileFile &file, const std::optional<QUuid> &profileId)
 {
     return file.profileId == *profileId;
-}
-
-bool isListed(const VectorFile &, const std::optional<QUuid> &)
-{
-    return true;
 }
 
 } // namespace

@@ -25,6 +25,8 @@ class FileViewToolbar;
 class KeyEventModifier;
 class LoadingOverlay;
 class QMenu;
+class QTimer;
+struct FileRow;
 class QStackedLayout;
 class UploadProgressPanel;
 class ViewModel;
@@ -152,6 +154,8 @@ private:
     void pruneHiddenSelection();
     void refreshCounts();
     void fillKindMenu();
+    std::optional<QUuid> storeProfileId() const;
+    void nameStoreRows(std::vector<FileRow> &rows);
     void loadMore();
     void onBottomEdge(double bottomEdge);
     void showContextMenu(const QString &rowFileId, const QPoint &globalPos);
@@ -174,6 +178,9 @@ private:
     // The filters of the listings of the shown profile other than the one shown.
     QHash<QString, FileFilter> m_filters;
     QString m_filterKey;
+    // Store rows are named from the account listing; it is read again only after it changed.
+    bool m_accountNamesStale = true;
+    QTimer *m_namesTimer = nullptr;
 
     // What the table's rows were last built from: the mode, the profile, the order and how many files
     // of the list were looked at.

@@ -219,7 +219,9 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
         case SortField::name:
             return FileFormatting::displayName(row.name);
         case SortField::status:
-            return row.statusText;
+            // A failed store file says why in its row.
+            return row.lastError.isEmpty() ? row.statusText
+                                           : tr("%1: %2").arg(row.statusText, shownText(row.lastError));
         case SortField::createdAt:
             return QLocale().toString(QDateTime::fromMSecsSinceEpoch(row.createdAtMs).date(), QLocale::ShortFormat);
         case SortField::size:
@@ -227,7 +229,11 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
-        return field == SortField::name ? QVariant(shownText(row.id)) : QVariant();
+        if (field == SortField::name)
+            return shownText(row.id);
+        if (field == SortField::status && !row.lastError.isEmpty())
+            return shownText(row.lastError);
+        return {};
     case Qt::TextAlignmentRole:
         return field == SortField::size ? int(Qt::AlignRight | Qt::AlignVCenter)
                                         : int(Qt::AlignLeft | Qt::AlignVCenter);

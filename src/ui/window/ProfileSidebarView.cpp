@@ -204,6 +204,10 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     });
     connect(&m_viewModel, &ViewModel::profilesChanged, this, &ProfileSidebarView::onProfilesChanged);
     connect(&m_viewModel, &ViewModel::vectorStoresChanged, this, &ProfileSidebarView::rebuildStoreRows);
+    for (auto signal : {&ViewModel::profileFilesChanged, &ViewModel::hasMoreProfileFilesChanged,
+                        &ViewModel::isLoadingProfileFilesChanged, &ViewModel::isLoadingMoreProfileFilesChanged,
+                        &ViewModel::selectedProfileIdChanged})
+        connect(&m_viewModel, signal, this, &ProfileSidebarView::refreshAccountTotal);
     connect(&m_viewModel, &ViewModel::selectedVectorStoreChanged, this, &ProfileSidebarView::updateHighlights);
     connect(&m_viewModel, &ViewModel::isProfileFilesSelectedChanged, this, &ProfileSidebarView::updateHighlights);
     connect(&m_viewModel, &ViewModel::isLoadingStoresChanged, this,
@@ -217,6 +221,7 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     // The menu's icons are drawn in the text colour.
     connect(&Theme::notifier(), &Theme::Notifier::changed, this, &ProfileSidebarView::rebuildMenu);
     rebuildSections();
+    refreshAccountTotal();
     m_overlay->setActive(m_viewModel.isLoadingStores());
 }
 
@@ -312,6 +317,45 @@ void ProfileSidebarView::rebuildSections()
     rebuildStoreRows();
 }
 
+QString ProfileSidebarView::filesTotal(qint64 count, qint64 bytes)
+{
+    const QLocale locale;
+    const QString files = count == 1 ? tr("1 file") : tr("%1 files").arg(locale.toString(count));
+    return tr("%1 · %2").arg(files, locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat));
+}
+
+QString ProfileSidebarView::storeTotals(const VectorStore &store)
+{
+    return store.fileCount ? filesTotal(*store.fileCount, store.usageBytes) : QString();
+}
+
+void ProfileSidebarView::refreshStoreTotals(SidebarRow *row, const VectorStore &store)
+{
+    const QString totals = storeTotals(store);
+    if (totals.isEmpty())
+        row->setSubtitle(store.id);
+    else
+        row->setSubtitle(totals, tr("%1, %2").arg(store.id, totals));
+}
+
+void ProfileSidebarView::refreshAccountTotal()
+{
+    const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
+    const bool complete = profileId && !m_viewModel.hasMoreProfileFiles() && !m_viewModel.isLoadingProfileFiles() &&
+                          !m_viewModel.isLoadingMoreProfileFiles();
+    qint64 count = 0;
+    qint64 bytes = 0;
+    if (complete) {
+        for (const ProfileFile &file : m_viewModel.profileFiles()) {
+            if (file.profileId == *profileId) {
+                ++count;
+                bytes += file.bytes;
+            }
+        }
+    }
+    m_allFiles->setSubtitle(complete && count > 0 ? filesTotal(count, bytes) : QString());
+}
+
 void ProfileSidebarView::rebuildStoreRows()
 {
     QList<VectorStore> stores;
@@ -330,6 +374,11 @@ void ProfileSidebarView::rebuildStoreRows()
     const qsizetype common = std::min({rowCount, stores.size(), m_shownStores.size(), m_storeRows.size()});
     while (kept < common && stores[kept].id == m_shownStores[kept].id && stores[kept].name == m_shownStores[kept].name)
         ++kept;
+    // Counts change without the list changing (files added or removed): those rows only relabel.
+    for (qsizetype i = 0; i < kept; ++i) {
+        if (stores[i].fileCount != m_shownStores[i].fileCount || stores[i].usageBytes != m_shownStores[i].usageBytes)
+            refreshStoreTotals(m_storeRows[i], stores[i]);
+    }
     if (kept < m_storeRows.size() || kept < rowCount) {
         const bool hadFocus = std::any_of(m_storeRows.cbegin() + kept, m_storeRows.cend(),
                                           [](const SidebarRow *row) { return row->hasFocus(); });
@@ -347,6 +396,7 @@ void ProfileSidebarView::rebuildStoreRows()
             auto *row = new SidebarRow(Icons::Name::Store, storeDisplayName(store), store.id, m_storesBox);
             // Reached by Tab through focusNextPrevChild, and by the arrows.
             row->setFocusPolicy(Qt::ClickFocus);
+            refreshStoreTotals(row, store);
             m_storesLayout->addWidget(row);
             // Shown now rather than on the layout's next pass, so the keys can reach a row at once.
             row->show();

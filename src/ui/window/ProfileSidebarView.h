@@ -66,6 +66,10 @@ public:
     void copyVectorStoreId(const VectorStore &store);
     // What a store row shows: its name, or its id when the service sent no name.
     static QString storeDisplayName(const VectorStore &store);
+    // "24 files · 3.1 MB" from what the service counted, or empty when it sent no counts.
+    static QString storeTotals(const VectorStore &store);
+    // "3,400 files · 1.2 GB": a count of files and their size in the user's locale.
+    static QString filesTotal(qint64 count, qint64 bytes);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -80,6 +84,9 @@ private:
     void rebuildMenu();
     void rebuildSections();
     void rebuildStoreRows();
+    void refreshStoreTotals(SidebarRow *row, const VectorStore &store);
+    // The account's total under "All Files", once every page of its files is listed.
+    void refreshAccountTotal();
     void updateHighlights();
     void updateTabOrder();
     // The sidebar's controls that the keyboard can reach now, top to bottom.
