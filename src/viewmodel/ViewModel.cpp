@@ -144,6 +144,11 @@ FileNameResolver &ViewModel::fileNames() const
     return *m_parts->fileNames;
 }
 
+StoreMembership &ViewModel::storeMembership() const
+{
+    return m_parts->membership;
+}
+
 RequestProfile ViewModel::currentRequestProfile() const
 {
     return RequestProfile{m_selectedProfileId.value_or(QUuid()), m_apiKey, m_baseUrl};

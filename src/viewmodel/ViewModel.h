@@ -21,6 +21,7 @@
 #include <optional>
 
 class FileNameResolver;
+class StoreMembership;
 class HttpClient;
 class RequestWindow;
 class ProfileStore;
@@ -241,6 +242,8 @@ public:
     HttpClient &httpClient() const;
     // The session's names of files that stores list by id alone.
     FileNameResolver &fileNames() const;
+    // Which listed store holds which file, from every store-file listing shown so far.
+    StoreMembership &storeMembership() const;
 
     // The reachability listener: the monitor reports here; tests report here directly, since
     // headless machines have no monitor.

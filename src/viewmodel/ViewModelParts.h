@@ -6,6 +6,7 @@
 #include "viewmodel/StatusWatch.h"
 #include "viewmodel/StoreFilesListing.h"
 #include "viewmodel/StoreListing.h"
+#include "viewmodel/StoreMembership.h"
 #include "viewmodel/UploadSteps.h"
 #include "viewmodel/ViewModel.h"
 
@@ -23,5 +24,6 @@ struct ViewModel::Parts
     std::unique_ptr<StatusWatch> statusWatch;
     std::unique_ptr<UploadSteps> uploads;
     std::unique_ptr<FileNameResolver> fileNames;
+    StoreMembership membership;
     int maxListingPages;
 };

@@ -3,6 +3,7 @@
 #include "ui/browser/ColumnHeadersView.h"
 #include "ui/browser/DropTargetOverlay.h"
 #include "ui/browser/EmptyFilesView.h"
+#include "ui/browser/FileDetailsPane.h"
 #include "ui/browser/FileFormatting.h"
 #include "ui/browser/FileListView.h"
 #include "ui/browser/FileSorter.h"
@@ -18,6 +19,7 @@
 #include "ui/common/LoadingOverlay.h"
 #include "util/Log.h"
 #include "viewmodel/FileNameResolver.h"
+#include "viewmodel/StoreMembership.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -85,8 +88,7 @@ void ColumnFileView::connectFlows()
     connect(this, &ColumnFileView::addToVectorStoreRequested, &m_flows->addToVectorStore(),
             &AddToVectorStoreFlow::addToVectorStoreFromRow);
     m_uploadProgress = new UploadProgressPanel(m_flows->upload(), this);
-    if (auto *column = qobject_cast<QVBoxLayout *>(layout()))
-        column->insertWidget(1, m_uploadProgress);
+    m_column->insertWidget(1, m_uploadProgress);
     m_dropHandler = [this](const QList<QUrl> &urls) { return m_flows->upload().handleFileDrop(urls); };
     // While a batch runs, drains or a flow's dialog is up, the table's keys stay out of the way.
     m_isCovered = [this] {
@@ -100,9 +102,18 @@ ColumnFileView::~ColumnFileView() = default;
 
 void ColumnFileView::buildLayout()
 {
-    auto *layout = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_column = layout;
+    row->addLayout(layout, 1);
+    m_details = new FileDetailsPane(this);
+    m_details->hide();
+    row->addWidget(m_details);
+    connect(m_details, &FileDetailsPane::closeRequested, this, [this] { setDetailsShown(false); });
 
     m_toolbar = new FileViewToolbar(this);
     layout->addWidget(m_toolbar);
@@ -322,6 +333,96 @@ void ColumnFileView::nameStoreRows(std::vector<FileRow> &rows)
         names.request(*profileId, profile.baseUrl, profile.apiKey, unnamed);
 }
 
+bool ColumnFileView::isDetailsShown() const
+{
+    return !m_details->isHidden();
+}
+
+void ColumnFileView::setDetailsShown(bool shown)
+{
+    const bool changed = shown != isDetailsShown();
+    m_details->setVisible(shown);
+    refreshDetails();
+    if (changed)
+        Q_EMIT detailsShownChanged(shown);
+}
+
+FileDetailsPane *ColumnFileView::detailsPane() const
+{
+    return m_details;
+}
+
+void ColumnFileView::refreshDetails()
+{
+    if (!m_details || m_details->isHidden())
+        return;
+    const QSet<QString> &selected = m_selection.selectedFileIds();
+    if (selected.isEmpty()) {
+        m_details->showNothing();
+        return;
+    }
+    if (selected.size() > 1) {
+        qint64 bytes = 0;
+        for (int row = 0; row < m_model->fileCount(); ++row) {
+            const FileRow &file = m_model->fileAt(row);
+            if (selected.contains(file.id))
+                bytes += file.size;
+        }
+        m_details->showSelection(selected.size(), bytes);
+        return;
+    }
+    const QString id = *selected.cbegin();
+    FileDetailsPane::File shown;
+    shown.id = id;
+    if (isProfileMode()) {
+        const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
+        for (const ProfileFile &file : m_viewModel.profileFiles()) {
+            if (file.id != id || (profileId && file.profileId != *profileId))
+                continue;
+            shown.name = file.name;
+            shown.purpose = file.purpose;
+            shown.bytes = file.bytes;
+            shown.createdAt = file.createdAt;
+            break;
+        }
+        if (profileId) {
+            for (const QString &storeId : m_viewModel.storeMembership().storesHolding(*profileId, id)) {
+                QString name = storeId;
+                for (const VectorStore &store : m_viewModel.vectorStores()) {
+                    if (store.id == storeId && !store.name.isEmpty())
+                        name = store.name;
+                }
+                shown.stores.append(name);
+            }
+        }
+    } else {
+        shown.isStoreFile = true;
+        for (const VectorFile &file : m_viewModel.files()) {
+            if (file.id != id)
+                continue;
+            shown.name = file.name;
+            shown.status = file.status;
+            shown.usageBytes = file.usageBytes;
+            shown.createdAt = file.createdAt;
+            shown.chunkingStrategy = file.chunkingStrategy;
+            shown.attributes = file.attributes;
+            shown.lastError = file.lastError;
+            break;
+        }
+        if (const std::optional<QUuid> profileId = storeProfileId()) {
+            if (const ResolvedFile *known = m_viewModel.fileNames().find(*profileId, id)) {
+                shown.deleted = known->deleted;
+                if (!known->deleted) {
+                    shown.name = known->name;
+                    shown.purpose = known->purpose;
+                    shown.bytes = known->bytes;
+                }
+            }
+        }
+    }
+    m_details->showFile(shown);
+}
+
 void ColumnFileView::rebuildRows()
 {
     const bool profileMode = isProfileMode();
@@ -430,6 +531,7 @@ void ColumnFileView::rowsChanged()
     pruneHiddenSelection();
     m_list->showSelection(m_selection.selectedFileIds());
     refreshCounts();
+    refreshDetails();
     refreshLoadMoreRow();
     refreshOverlays();
 }
@@ -491,6 +593,7 @@ void ColumnFileView::selectionChanged()
 {
     m_list->showSelection(m_selection.selectedFileIds());
     refreshChrome();
+    refreshDetails();
     Q_EMIT selectedFileIdsChanged();
 }
 

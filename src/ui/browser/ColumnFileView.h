@@ -18,6 +18,7 @@
 class ColumnHeadersView;
 class DropTargetOverlay;
 class EmptyFilesView;
+class FileDetailsPane;
 class FileBrowserFlows;
 class FileListView;
 class FileTableModel;
@@ -26,6 +27,7 @@ class KeyEventModifier;
 class LoadingOverlay;
 class QMenu;
 class QTimer;
+class QVBoxLayout;
 struct FileRow;
 class QStackedLayout;
 class UploadProgressPanel;
@@ -94,6 +96,11 @@ public:
     const FileFilter &filter() const;
     void setFilter(const FileFilter &filter);
 
+    // The details pane beside the rows: the selected file, or the count and size of several.
+    bool isDetailsShown() const;
+    void setDetailsShown(bool shown);
+    FileDetailsPane *detailsPane() const;
+
     // The window's pane draws its own "Loading files..." over the whole pane while account files
     // load; the table then leaves its own out, so the text is never drawn twice.
     void setProfileLoadingShownElsewhere(bool shownElsewhere);
@@ -127,6 +134,8 @@ Q_SIGNALS:
     void addToVectorStoreRequested(const QString &rowFileId, const QSet<QString> &selection);
     void isUploadingChanged(bool uploading);
     void loadMoreTriggered();
+    // The pane was shown or hidden, by setDetailsShown() or by its own close button.
+    void detailsShownChanged(bool shown);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -154,6 +163,7 @@ private:
     void pruneHiddenSelection();
     void refreshCounts();
     void fillKindMenu();
+    void refreshDetails();
     std::optional<QUuid> storeProfileId() const;
     void nameStoreRows(std::vector<FileRow> &rows);
     void loadMore();
@@ -195,6 +205,8 @@ private:
     };
     BuiltRows m_built;
 
+    QVBoxLayout *m_column = nullptr;
+    FileDetailsPane *m_details = nullptr;
     FileViewToolbar *m_toolbar = nullptr;
     ColumnHeadersView *m_headers = nullptr;
     QWidget *m_listArea = nullptr;
