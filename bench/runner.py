@@ -239,6 +239,8 @@ class Context:
         self.testserver = self.build / "tools" / "testserver" / "quenfold-testserver"
         self.node = args.node
         self.notes = []
+        # Tables that benchmarks measuring in one process print themselves (B7).
+        self.texts = []
 
     def program(self, name):
         return str(self.build / "bench" / name)
@@ -539,6 +541,22 @@ def bench_sort(ctx):
     return out.stdout.strip()
 
 
+# --- B7: filtering and the clean-up views -------------------------------------------------------
+
+
+def bench_find(ctx):
+    """Like B5, find_bench measures both sides in one process and prints its own table."""
+    program = Path(ctx.program("find_bench"))
+    if not program.exists():
+        raise RuntimeError("B7: bench/find_bench was not built")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    out = subprocess.run([str(program)], env=env, capture_output=True, text=True, timeout=1800)
+    (ctx.logs / "B7-find.log").write_text(out.stdout + out.stderr)
+    if out.returncode != 0:
+        raise RuntimeError(f"B7: find_bench exited with status {out.returncode}; see {ctx.logs}")
+    return ("B7", out.stdout.strip())
+
+
 # --- table and main ----------------------------------------------------------------------------
 
 
@@ -564,6 +582,11 @@ def render(results, sort_text, ctx, seconds):
         lines.append("```")
         lines.append(sort_text)
         lines.append("```")
+    for text in ctx.texts:
+        lines.append("")
+        lines.append("```")
+        lines.append(text)
+        lines.append("```")
     if ctx.notes:
         lines.append("")
         lines.append("Notes:")
@@ -572,7 +595,7 @@ def render(results, sort_text, ctx, seconds):
 
 
 BENCHMARKS = {"B1": bench_delete, "B2": bench_list, "B3": bench_upload, "B4": bench_startup, "B5": bench_sort,
-              "B6": bench_delete_limited}
+              "B6": bench_delete_limited, "B7": bench_find}
 
 
 def main():
@@ -600,7 +623,9 @@ def main():
             ctx.notes.append(f"{name} did not complete: {error}")
             failed = True
             continue
-        if isinstance(outcome, str):
+        if isinstance(outcome, tuple):
+            ctx.texts.append(outcome[1])
+        elif isinstance(outcome, str):
             sort_text = outcome
         else:
             results.append(outcome)
