@@ -28,6 +28,19 @@ void StoreMembership::keepStores(const QUuid &profileId, const QSet<QString> &st
         found->removeIf([&](const Store &store) { return !storeIds.contains(store.id); });
 }
 
+void StoreMembership::forgetFailed(const QUuid &profileId, const QString &storeId, const QString &fileId)
+{
+    const auto found = m_stores.find(profileId);
+    if (found == m_stores.end())
+        return;
+    for (Store &store : *found) {
+        if (store.id != storeId)
+            continue;
+        store.fileIds.remove(fileId);
+        store.failed.removeIf([&](const VectorFile &file) { return file.id == fileId; });
+    }
+}
+
 void StoreMembership::forgetProfile(const QUuid &profileId)
 {
     m_stores.remove(profileId);

@@ -21,6 +21,8 @@ public:
     // Keeps only these stores of the profile (the others were deleted or are no longer listed).
     void keepStores(const QUuid &profileId, const QSet<QString> &storeIds);
     void forgetProfile(const QUuid &profileId);
+    // The file was taken out of the store.
+    void forgetFailed(const QUuid &profileId, const QString &storeId, const QString &fileId);
 
     bool hasStore(const QUuid &profileId, const QString &storeId) const;
     // Ids of the listed stores of the profile that hold the file, sorted.

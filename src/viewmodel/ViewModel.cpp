@@ -19,7 +19,8 @@ ViewModel::Parts::Parts(ViewModel &viewModel, int maxListingPages)
       accountFiles(std::make_unique<AccountFilesListing>(viewModel, *client, maxListingPages)),
       statusWatch(std::make_unique<StatusWatch>(viewModel, *client)),
       uploads(std::make_unique<UploadSteps>(*client, viewModel)),
-      fileNames(std::make_unique<FileNameResolver>(*client)), maxListingPages(maxListingPages)
+      fileNames(std::make_unique<FileNameResolver>(*client)),
+      sweep(std::make_unique<StoreFilesSweep>(*client, membership)), maxListingPages(maxListingPages)
 {}
 
 ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent) : QObject(parent)
@@ -147,6 +148,22 @@ FileNameResolver &ViewModel::fileNames() const
 StoreMembership &ViewModel::storeMembership() const
 {
     return m_parts->membership;
+}
+
+StoreFilesSweep &ViewModel::storeFilesSweep() const
+{
+    return *m_parts->sweep;
+}
+
+CleanupView ViewModel::cleanupView() const
+{
+    return m_cleanupView;
+}
+
+void ViewModel::setCleanupView(CleanupView view)
+{
+    m_cleanupView = view;
+    Q_EMIT cleanupViewChanged();
 }
 
 RequestProfile ViewModel::currentRequestProfile() const

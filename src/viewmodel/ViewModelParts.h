@@ -5,6 +5,7 @@
 #include "viewmodel/FileNameResolver.h"
 #include "viewmodel/StatusWatch.h"
 #include "viewmodel/StoreFilesListing.h"
+#include "viewmodel/StoreFilesSweep.h"
 #include "viewmodel/StoreListing.h"
 #include "viewmodel/StoreMembership.h"
 #include "viewmodel/UploadSteps.h"
@@ -25,5 +26,6 @@ struct ViewModel::Parts
     std::unique_ptr<UploadSteps> uploads;
     std::unique_ptr<FileNameResolver> fileNames;
     StoreMembership membership;
+    std::unique_ptr<StoreFilesSweep> sweep;
     int maxListingPages;
 };

@@ -18,7 +18,9 @@
 #include "ui/browser/flows/UploadProgressPanel.h"
 #include "ui/common/LoadingOverlay.h"
 #include "util/Log.h"
+#include "viewmodel/AddToStoreBatch.h"
 #include "viewmodel/FileNameResolver.h"
+#include "viewmodel/StoreFilesSweep.h"
 #include "viewmodel/StoreMembership.h"
 #include "viewmodel/ViewModel.h"
 
@@ -182,6 +184,16 @@ void ColumnFileView::connectViewModel()
             rebuildRows();
     });
     connect(vm, &ViewModel::selectedVectorStoreChanged, this, &ColumnFileView::viewChanged);
+    connect(vm, &ViewModel::cleanupViewChanged, this, [this] {
+        viewChanged();
+        rebuildRows();
+        refreshChrome();
+    });
+    // Each store listed by the sweep can change what the clean-up views hold.
+    connect(&vm->storeFilesSweep(), &StoreFilesSweep::progressChanged, this, [this] {
+        if (isProfileMode() && m_viewModel.cleanupView() != CleanupView::none)
+            rebuildRows();
+    });
     connect(vm, &ViewModel::profileFilesChanged, this, [this] {
         m_accountNamesStale = true;
         if (isProfileMode())
@@ -215,8 +227,11 @@ void ColumnFileView::viewChanged()
                                                ? std::optional<QString>(m_viewModel.selectedVectorStore()->id)
                                                : std::nullopt;
     const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
-    if (profileMode == m_shownProfileMode && storeId == m_shownStoreId && profileId == m_shownProfileId)
+    const CleanupView cleanup = m_viewModel.cleanupView();
+    if (profileMode == m_shownProfileMode && storeId == m_shownStoreId && profileId == m_shownProfileId &&
+        cleanup == m_shownCleanup)
         return;
+    const bool profileChanged = profileId != m_shownProfileId;
     // Each listing keeps its filter while the profile stays; another profile starts unfiltered.
     if (profileId != m_shownProfileId)
         m_filters.clear();
@@ -228,6 +243,7 @@ void ColumnFileView::viewChanged()
     m_shownProfileMode = profileMode;
     m_shownStoreId = storeId;
     m_shownProfileId = profileId;
+    m_shownCleanup = cleanup;
     m_filterKey = filterKey();
     const FileFilter restored = m_filters.take(m_filterKey);
     m_toolbar->setFilterText(restored.text());
@@ -236,12 +252,27 @@ void ColumnFileView::viewChanged()
     // deleted from the whole account after a switch.
     m_selection.reset();
     selectionChanged();
+    // Another profile's stores are another sweep; its views start at every file.
+    if (profileChanged) {
+        m_viewModel.storeFilesSweep().cancel();
+        if (cleanup != CleanupView::none)
+            m_viewModel.setCleanupView(CleanupView::none);
+    }
 }
 
 QString ColumnFileView::filterKey() const
 {
-    if (m_viewModel.isProfileFilesSelected())
+    if (m_viewModel.isProfileFilesSelected()) {
+        switch (m_viewModel.cleanupView()) {
+        case CleanupView::notInAnyStore:
+            return QStringLiteral("unused");
+        case CleanupView::failedToIndex:
+            return QStringLiteral("failed");
+        case CleanupView::none:
+            break;
+        }
         return QStringLiteral("account");
+    }
     const auto &store = m_viewModel.selectedVectorStore();
     return store ? QStringLiteral("store:") + store->id : QString();
 }
@@ -423,12 +454,89 @@ void ColumnFileView::refreshDetails()
     m_details->showFile(shown);
 }
 
+std::vector<FileRow> ColumnFileView::cleanupRows()
+{
+    std::vector<FileRow> rows;
+    const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
+    if (!profileId)
+        return rows;
+    const StoreMembership &membership = m_viewModel.storeMembership();
+    if (m_viewModel.cleanupView() == CleanupView::notInAnyStore) {
+        // Until every store is listed, a file may look unused only because its store is not read yet.
+        if (m_viewModel.storeFilesSweep().isRunning())
+            return rows;
+        const QList<ProfileFile> unused = membership.notInAnyStore(*profileId, m_viewModel.profileFiles());
+        rows.reserve(size_t(unused.size()));
+        for (qsizetype i = 0; i < unused.size(); ++i)
+            rows.push_back(FileRow::fromProfileFile(unused[i], i));
+        return rows;
+    }
+    const QList<VectorFile> failed = membership.failedFiles(*profileId);
+    for (qsizetype i = 0; i < failed.size(); ++i) {
+        FileRow row = FileRow::fromVectorFile(failed[i], i);
+        QString storeName = failed[i].storeId;
+        for (const VectorStore &store : m_viewModel.vectorStores()) {
+            if (store.id == failed[i].storeId && !store.name.isEmpty())
+                storeName = store.name;
+        }
+        // The row says which store failed it and why.
+        row.lastError =
+            failed[i].lastError.isEmpty() ? storeName : tr("%1 \u2014 %2").arg(storeName, failed[i].lastError);
+        rows.push_back(std::move(row));
+    }
+    nameStoreRows(rows);
+    return rows;
+}
+
+QString ColumnFileView::storeOfFailedFile(const QString &fileId) const
+{
+    const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
+    if (!profileId)
+        return {};
+    for (const VectorFile &file : m_viewModel.storeMembership().failedFiles(*profileId)) {
+        if (file.id == fileId)
+            return file.storeId;
+    }
+    return {};
+}
+
+void ColumnFileView::removeFailedFromStores(const QStringList &fileIds, bool addAgain)
+{
+    const RequestProfile profile = m_viewModel.currentRequestProfile();
+    for (const QString &fileId : fileIds) {
+        const QString storeId = storeOfFailedFile(fileId);
+        if (storeId.isEmpty())
+            continue;
+        std::optional<VectorStore> store;
+        for (const VectorStore &listed : m_viewModel.vectorStores()) {
+            if (listed.id == storeId)
+                store = listed;
+        }
+        m_viewModel.deleteVectorFile(
+            {fileId}, storeId, profile, [this, fileId, storeId, store, addAgain, profile](bool removed) {
+                if (!removed)
+                    return;
+                // The store no longer holds the file: its failed entry goes, whatever follows.
+                m_viewModel.storeMembership().forgetFailed(profile.profileId, storeId, fileId);
+                rebuildRows();
+                if (addAgain && store) {
+                    auto *batch = new AddToStoreBatch(m_viewModel, {fileId}, FileType::profileFile, *store, this);
+                    connect(batch, &AddToStoreBatch::ended, batch, &QObject::deleteLater);
+                    batch->start();
+                }
+            });
+    }
+}
+
 void ColumnFileView::rebuildRows()
 {
     const bool profileMode = isProfileMode();
     std::vector<FileRow> rows;
     m_built = BuiltRows{true, profileMode, std::nullopt, m_sortField, m_sortAscending, 0};
-    if (profileMode) {
+    if (profileMode && m_viewModel.cleanupView() != CleanupView::none) {
+        rows = cleanupRows();
+        m_built.valid = false;
+    } else if (profileMode) {
         const std::optional<QUuid> &profileId = m_viewModel.selectedProfileId();
         m_built.profileId = profileId;
         if (profileId) {
@@ -452,7 +560,9 @@ void ColumnFileView::rebuildRows()
     }
     FileSorter(m_sortField, m_sortAscending).sort(rows);
     const bool hasMore = profileMode ? m_viewModel.hasMoreProfileFiles() : m_viewModel.hasMoreVectorFiles();
-    m_model->setRows(profileMode, std::move(rows), hasMore);
+    // Failed store files show a store file's columns (status instead of purpose).
+    const bool accountColumns = profileMode && m_viewModel.cleanupView() != CleanupView::failedToIndex;
+    m_model->setRows(accountColumns, std::move(rows), hasMore);
     rowsChanged();
 }
 
@@ -460,7 +570,8 @@ void ColumnFileView::refreshRows()
 {
     const bool profileMode = isProfileMode();
     // Store listings are short and their rows are named from elsewhere: they are always rebuilt.
-    const bool merged = profileMode && mergeAppended(m_viewModel.profileFiles(), m_viewModel.selectedProfileId());
+    const bool merged = profileMode && m_viewModel.cleanupView() == CleanupView::none &&
+                        mergeAppended(m_viewModel.profileFiles(), m_viewModel.selectedProfileId());
     if (merged)
         rowsChanged();
     else
@@ -526,8 +637,7 @@ bool ColumnFileView::mergeAppended(const QList<File> &files, const std::optional
 
 void ColumnFileView::rowsChanged()
 {
-    const bool profileMode = isProfileMode();
-    m_headers->setMode(profileMode);
+    m_headers->setMode(m_model->isProfileMode());
     pruneHiddenSelection();
     m_list->showSelection(m_selection.selectedFileIds());
     refreshCounts();
@@ -812,6 +922,13 @@ QMenu *ColumnFileView::createContextMenu(const QString &rowFileId)
         });
     }
     menu->addSeparator();
+    if (isProfileMode() && m_viewModel.cleanupView() == CleanupView::failedToIndex) {
+        const auto chosen = [this, rowFileId] {
+            return m_selection.selectedFileIds().contains(rowFileId) ? selectedInTableOrder() : QStringList{rowFileId};
+        };
+        menu->addAction(tr("Remove from Store"), this, [this, chosen] { removeFailedFromStores(chosen(), false); });
+        menu->addAction(tr("Retry Indexing"), this, [this, chosen] { removeFailedFromStores(chosen(), true); });
+    }
     if (isProfileMode()) {
         menu->addAction(count > 1 ? QStringLiteral("Delete %1 Files").arg(count) : QStringLiteral("Delete File"), this,
                         [this, rowFileId] { requestDeleteOf(rowFileId); });

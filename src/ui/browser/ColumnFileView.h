@@ -164,6 +164,11 @@ private:
     void refreshCounts();
     void fillKindMenu();
     void refreshDetails();
+    // Rows of a clean-up view, built from the account listing and every store's files.
+    std::vector<FileRow> cleanupRows();
+    // "Failed to Index": takes each chosen file out of its store and attaches it again.
+    void removeFailedFromStores(const QStringList &fileIds, bool addAgain);
+    QString storeOfFailedFile(const QString &fileId) const;
     std::optional<QUuid> storeProfileId() const;
     void nameStoreRows(std::vector<FileRow> &rows);
     void loadMore();
@@ -185,6 +190,7 @@ private:
     bool m_shownProfileMode = false;
     std::optional<QString> m_shownStoreId;
     std::optional<QUuid> m_shownProfileId;
+    CleanupView m_shownCleanup = CleanupView::none;
     // The filters of the listings of the shown profile other than the one shown.
     QHash<QString, FileFilter> m_filters;
     QString m_filterKey;

@@ -10,6 +10,8 @@
 #include "ui/window/SidebarSectionHeader.h"
 #include "util/Log.h"
 #include "util/ShownText.h"
+#include "viewmodel/StoreFilesSweep.h"
+#include "viewmodel/StoreMembership.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QApplication>
@@ -130,6 +132,10 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     sectionsLayout->addWidget(m_filesHeader);
     m_allFiles = new SidebarRow(Icons::Name::Document, QStringLiteral("All Files"), {}, m_sections);
     sectionsLayout->addWidget(m_allFiles);
+    m_notInAnyStore = new SidebarRow(Icons::Name::Document, tr("Not in Any Store"), {}, m_sections);
+    sectionsLayout->addWidget(m_notInAnyStore);
+    m_failedToIndex = new SidebarRow(Icons::Name::Warning, tr("Failed to Index"), {}, m_sections);
+    sectionsLayout->addWidget(m_failedToIndex);
     auto *sectionDivider = new QWidget(m_sections);
     auto *dividerLayout = new QVBoxLayout(sectionDivider);
     dividerLayout->setContentsMargins(12, 4, 12, 4);
@@ -177,6 +183,8 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
         m_filesOpen = !m_filesOpen;
         m_filesHeader->setOpen(m_filesOpen);
         m_allFiles->setVisible(m_filesOpen);
+        m_notInAnyStore->setVisible(m_filesOpen);
+        m_failedToIndex->setVisible(m_filesOpen);
         updateTabOrder();
     });
     connect(m_storesHeader, &QAbstractButton::clicked, this, [this] {
@@ -187,6 +195,21 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
         updateTabOrder();
     });
     connect(m_allFiles, &QAbstractButton::clicked, this, &ProfileSidebarView::selectAllFiles);
+    connect(m_notInAnyStore, &QAbstractButton::clicked, this,
+            [this] { selectCleanupView(CleanupView::notInAnyStore); });
+    connect(m_failedToIndex, &QAbstractButton::clicked, this,
+            [this] { selectCleanupView(CleanupView::failedToIndex); });
+    connect(&m_viewModel.storeFilesSweep(), &StoreFilesSweep::progressChanged, this,
+            &ProfileSidebarView::refreshSweepProgress);
+    connect(&m_viewModel.storeFilesSweep(), &StoreFilesSweep::finished, this, [this](const QString &error) {
+        refreshSweepProgress();
+        if (!error.isEmpty()) {
+            const QString text = tr("Could not list every store: %1").arg(error);
+            m_notInAnyStore->setSubtitle(text);
+            m_failedToIndex->setSubtitle(text);
+        }
+    });
+    connect(&m_viewModel, &ViewModel::cleanupViewChanged, this, &ProfileSidebarView::updateHighlights);
     connect(m_refresh, &QToolButton::clicked, this, &ProfileSidebarView::refreshStores);
     connect(m_edit, &QToolButton::clicked, this, [this] {
         if (m_viewModel.selectedProfileId())
@@ -194,7 +217,8 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     });
     for (SidebarButton *button :
          {static_cast<SidebarButton *>(m_menuButton), static_cast<SidebarButton *>(m_filesHeader),
-          static_cast<SidebarButton *>(m_allFiles), static_cast<SidebarButton *>(m_storesHeader)})
+          static_cast<SidebarButton *>(m_allFiles), static_cast<SidebarButton *>(m_notInAnyStore),
+          static_cast<SidebarButton *>(m_failedToIndex), static_cast<SidebarButton *>(m_storesHeader)})
         connectNavigation(button);
 
     connect(&m_viewModel, &ViewModel::selectedProfileIdChanged, this, [this] {
@@ -431,7 +455,10 @@ void ProfileSidebarView::rebuildStoreRows()
 void ProfileSidebarView::updateHighlights()
 {
     const bool filesSelected = m_viewModel.isProfileFilesSelected();
-    m_allFiles->setHighlighted(filesSelected);
+    const CleanupView cleanup = m_viewModel.cleanupView();
+    m_allFiles->setHighlighted(filesSelected && cleanup == CleanupView::none);
+    m_notInAnyStore->setHighlighted(filesSelected && cleanup == CleanupView::notInAnyStore);
+    m_failedToIndex->setHighlighted(filesSelected && cleanup == CleanupView::failedToIndex);
     const std::optional<VectorStore> &store = m_viewModel.selectedVectorStore();
     for (qsizetype i = 0; i < m_storeRows.size(); ++i)
         m_storeRows[i]->setHighlighted(!filesSelected && store && store->id == m_shownStores[i].id);
@@ -439,15 +466,16 @@ void ProfileSidebarView::updateHighlights()
 
 void ProfileSidebarView::updateTabOrder()
 {
-    const QList<QWidget *> chain{m_menuButton,   m_noProfileAdd, m_filesHeader, m_allFiles,
-                                 m_storesHeader, m_refresh,      m_edit};
+    const QList<QWidget *> chain{m_menuButton,    m_noProfileAdd, m_filesHeader, m_allFiles, m_notInAnyStore,
+                                 m_failedToIndex, m_storesHeader, m_refresh,     m_edit};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
 
 QList<QWidget *> ProfileSidebarView::keyboardOrder() const
 {
-    QList<QWidget *> order{m_menuButton, m_noProfileAdd, m_filesHeader, m_allFiles, m_storesHeader};
+    QList<QWidget *> order{m_menuButton,    m_noProfileAdd,  m_filesHeader, m_allFiles,
+                           m_notInAnyStore, m_failedToIndex, m_storesHeader};
     if (m_storesOpen) {
         order.reserve(order.size() + m_storeRows.size() + 2);
         for (SidebarRow *row : m_storeRows)
@@ -485,7 +513,7 @@ void ProfileSidebarView::focusNeighbour(SidebarButton *from, int direction)
     if (m_sections->isVisible()) {
         order << m_filesHeader;
         if (m_filesOpen)
-            order << m_allFiles;
+            order << m_allFiles << m_notInAnyStore << m_failedToIndex;
         order << m_storesHeader;
         if (m_storesOpen) {
             for (SidebarRow *row : std::as_const(m_storeRows))
@@ -569,8 +597,50 @@ void ProfileSidebarView::refreshStores()
     }
 }
 
+void ProfileSidebarView::selectCleanupView(CleanupView view)
+{
+    const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
+    if (!profileId)
+        return;
+    const bool wasAccount = m_viewModel.isProfileFilesSelected();
+    m_viewModel.setSelectedVectorStore(std::nullopt);
+    m_viewModel.setIsProfileFilesSelected(true);
+    m_viewModel.setCleanupView(view);
+    // Both views need the account's files and every store's files.
+    if (!wasAccount || m_viewModel.profileFiles().isEmpty())
+        m_viewModel.fetchProfileFiles(*profileId, false);
+    QStringList storeIds;
+    for (const VectorStore &store : m_viewModel.vectorStores()) {
+        if (store.profileId == *profileId)
+            storeIds.append(store.id);
+    }
+    StoreFilesSweep &sweep = m_viewModel.storeFilesSweep();
+    StoreMembership &membership = m_viewModel.storeMembership();
+    membership.keepStores(*profileId, QSet<QString>(storeIds.cbegin(), storeIds.cend()));
+    const bool known = std::all_of(storeIds.cbegin(), storeIds.cend(),
+                                   [&](const QString &id) { return membership.hasStore(*profileId, id); });
+    if (!known && !sweep.isRunning()) {
+        const RequestProfile request = m_viewModel.currentRequestProfile();
+        sweep.start(*profileId, request.baseUrl, request.apiKey, storeIds);
+    }
+}
+
+void ProfileSidebarView::refreshSweepProgress()
+{
+    const StoreFilesSweep &sweep = m_viewModel.storeFilesSweep();
+    const QString progress =
+        sweep.isRunning() ? tr("Listing stores: %1 of %2")
+                                .arg(QLocale().toString(sweep.storesDone()), QLocale().toString(sweep.storesTotal()))
+                          : QString();
+    m_notInAnyStore->setSubtitle(progress);
+    m_failedToIndex->setSubtitle(progress);
+}
+
 void ProfileSidebarView::selectAllFiles()
 {
+    m_viewModel.storeFilesSweep().cancel();
+    refreshSweepProgress();
+    m_viewModel.setCleanupView(CleanupView::none);
     m_viewModel.setSelectedVectorStore(std::nullopt);
     m_viewModel.setIsProfileFilesSelected(true);
     if (const std::optional<QUuid> id = m_viewModel.selectedProfileId())
@@ -579,6 +649,9 @@ void ProfileSidebarView::selectAllFiles()
 
 void ProfileSidebarView::selectStore(const VectorStore &store)
 {
+    m_viewModel.storeFilesSweep().cancel();
+    refreshSweepProgress();
+    m_viewModel.setCleanupView(CleanupView::none);
     m_viewModel.setSelectedVectorStore(store);
     m_viewModel.setIsProfileFilesSelected(false);
 }
@@ -622,6 +695,16 @@ SidebarSectionHeader *ProfileSidebarView::storesHeader() const
 SidebarRow *ProfileSidebarView::allFilesRow() const
 {
     return m_allFiles;
+}
+
+SidebarRow *ProfileSidebarView::notInAnyStoreRow() const
+{
+    return m_notInAnyStore;
+}
+
+SidebarRow *ProfileSidebarView::failedToIndexRow() const
+{
+    return m_failedToIndex;
 }
 QList<SidebarRow *> ProfileSidebarView::storeRows() const
 {

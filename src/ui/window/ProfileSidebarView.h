@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/VectorStore.h"
+#include "viewmodel/CleanupView.h"
 
 #include <QList>
 #include <QPointer>
@@ -52,6 +53,8 @@ public:
     SidebarSectionHeader *filesHeader() const;
     SidebarSectionHeader *storesHeader() const;
     SidebarRow *allFilesRow() const;
+    SidebarRow *notInAnyStoreRow() const;
+    SidebarRow *failedToIndexRow() const;
     QList<SidebarRow *> storeRows() const;
     SidebarRow *storeRow(const QString &storeId) const;
     QLabel *noStoresLabel() const;
@@ -100,6 +103,9 @@ private:
     void requestEditProfile(bool logIt);
     void refreshStores();
     void selectAllFiles();
+    // Shows a clean-up view, listing every store's files first when they are not all known yet.
+    void selectCleanupView(CleanupView view);
+    void refreshSweepProgress();
     void selectStore(const VectorStore &store);
 
     ViewModel &m_viewModel;
@@ -118,6 +124,8 @@ private:
     QWidget *m_sections = nullptr;
     SidebarSectionHeader *m_filesHeader = nullptr;
     SidebarRow *m_allFiles = nullptr;
+    SidebarRow *m_notInAnyStore = nullptr;
+    SidebarRow *m_failedToIndex = nullptr;
     SidebarSectionHeader *m_storesHeader = nullptr;
     QWidget *m_storesBox = nullptr;
     QVBoxLayout *m_storesLayout = nullptr;
