@@ -23,10 +23,10 @@ struct VectorFile
     QString status;
     qint64 usageBytes = 0;
     // Why processing failed, as the service said; empty otherwise.
-    QString lastError;
+    QString lastError = {};
     // As the service sent them; empty when it sent none.
-    QJsonObject chunkingStrategy;
-    QJsonObject attributes;
+    QJsonObject chunkingStrategy = {};
+    QJsonObject attributes = {};
 
     friend bool operator==(const VectorFile &a, const VectorFile &b) { return a.id == b.id; }
 };

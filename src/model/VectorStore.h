@@ -18,7 +18,7 @@ struct VectorStore
     QString profileName;
     qint64 usageBytes = 0;
     // "file_counts.total", when the service sent the counts.
-    std::optional<qint64> fileCount;
+    std::optional<qint64> fileCount = {};
 
     friend bool operator==(const VectorStore &a, const VectorStore &b) { return a.id == b.id; }
 };

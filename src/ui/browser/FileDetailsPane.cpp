@@ -207,6 +207,11 @@ QToolButton *FileDetailsPane::closeButton() const
     return m_close;
 }
 
+QToolButton *FileDetailsPane::copyButton() const
+{
+    return m_copy;
+}
+
 QString FileDetailsPane::chunkingText(const QJsonObject &strategy)
 {
     const QString type = strategy.value(QStringLiteral("type")).toString();

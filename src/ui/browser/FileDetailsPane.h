@@ -52,6 +52,7 @@ public:
     QString title() const;
     QLineEdit *idField() const;
     QToolButton *closeButton() const;
+    QToolButton *copyButton() const;
 
     static QString chunkingText(const QJsonObject &strategy);
     static QString attributesText(const QJsonObject &attributes);
