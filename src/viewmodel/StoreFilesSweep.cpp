@@ -117,9 +117,12 @@ void StoreFilesSweep::requestPage(quint64 round, const QString &storeId, const Q
         m_membership.setStoreFiles(m_profileId, storeId, listing->files);
         --m_running;
         ++m_done;
-        Q_EMIT progressChanged(m_done, m_total);
-        if (m_done == m_total) {
+        // Not running any more when the last count is told, so what listens sees a finished sweep.
+        const bool last = m_done == m_total;
+        if (last)
             m_active = false;
+        Q_EMIT progressChanged(m_done, m_total);
+        if (last) {
             Q_EMIT finished(QString());
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "ui/browser/FileSelection.h"
 #include "ui/browser/SortField.h"
+#include "viewmodel/CleanupView.h"
 #include "viewmodel/FileFilter.h"
 
 #include <QHash>
@@ -14,22 +15,23 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class ColumnHeadersView;
 class DropTargetOverlay;
+struct FileRow;
 class EmptyFilesView;
-class FileDetailsPane;
 class FileBrowserFlows;
+class FileDetailsPane;
 class FileListView;
 class FileTableModel;
 class FileViewToolbar;
 class KeyEventModifier;
 class LoadingOverlay;
 class QMenu;
+class QStackedLayout;
 class QTimer;
 class QVBoxLayout;
-struct FileRow;
-class QStackedLayout;
 class UploadProgressPanel;
 class ViewModel;
 

@@ -99,7 +99,6 @@ FileViewToolbar::FileViewToolbar(QWidget *parent) : QWidget(parent)
         const QColor text = WindowStyle::primaryText();
         m_deleteButton->setIcon(FileGlyphs::trash(text));
         m_uploadButton->setIcon(FileGlyphs::plus(text));
-        m_kindAction->setIcon(FileGlyphs::filter(WindowStyle::secondaryText()));
     });
     idle->addWidget(m_uploadButton);
 
@@ -126,6 +125,7 @@ FileViewToolbar::FileViewToolbar(QWidget *parent) : QWidget(parent)
     m_kindMenu->setAccessibleName(tr("Filter by kind"));
     m_kindAction = m_filterField->addAction(QIcon(), QLineEdit::LeadingPosition);
     m_kindAction->setToolTip(tr("Filter by kind"));
+    Theme::follow(m_filterField, [this] { m_kindAction->setIcon(FileGlyphs::filter(WindowStyle::secondaryText())); });
     row->addWidget(m_filterField);
 
     connect(m_filterField, &QLineEdit::textEdited, this, &FileViewToolbar::filterTextEdited);
