@@ -118,11 +118,11 @@ void StoreFilesSweep::requestPage(quint64 round, const QString &storeId, const Q
         --m_running;
         ++m_done;
         // Not running any more when the last count is told, so what listens sees a finished sweep.
-        const bool last = m_done == m_total;
-        if (last)
+        const bool allDone = m_done == m_total;
+        if (allDone)
             m_active = false;
         Q_EMIT progressChanged(m_done, m_total);
-        if (last) {
+        if (allDone) {
             Q_EMIT finished(QString());
             return;
         }
