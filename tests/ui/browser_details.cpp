@@ -1,6 +1,7 @@
 #include "ProfileTestEnvironment.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/FileDetailsPane.h"
+#include "ui/browser/FileTableModel.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QClipboard>

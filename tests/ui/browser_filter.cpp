@@ -334,9 +334,9 @@ void BrowserFilter::actions_reachShownRowsOnly()
     QVERIFY(box);
     QVERIFY(box->text().contains(QStringLiteral("3 selected files")));
     const QString names = box->informativeText();
-    for (const QString &shown : {"report-a.pdf", "Report-b.pdf", "old REPORT.txt"})
+    for (const QString shown : {"report-a.pdf", "Report-b.pdf", "old REPORT.txt"})
         QVERIFY2(names.contains(shown), qPrintable(names));
-    for (const QString &hidden : {"notes.txt", "summary.md"})
+    for (const QString hidden : {"notes.txt", "summary.md"})
         QVERIFY2(!names.contains(hidden), qPrintable(names));
     box->reject();
     QTRY_VERIFY(!m_table->flows().batchDelete().confirmationDialog());

@@ -490,15 +490,20 @@ void WindowSidebarTest::keyboard_arrowsMoveFocusAndReturnSelects()
     QVERIFY(QTest::qWaitForWindowActive(&sidebar));
     QTRY_COMPARE(sidebar.storeRows().size(), 2);
 
+    // The clean-up views follow "All Files" in the files section.
     sidebar.allFilesRow()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), sidebar.notInAnyStoreRow());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), sidebar.failedToIndexRow());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(QApplication::focusWidget(), sidebar.storesHeader());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(QApplication::focusWidget(), sidebar.storeRows().first());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(fixture.vm->selectedVectorStore()->id, QStringLiteral("vs_docs"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    for (int step = 0; step < 4; ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     QCOMPARE(QApplication::focusWidget(), sidebar.allFilesRow());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(fixture.vm->isProfileFilesSelected());
