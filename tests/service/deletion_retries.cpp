@@ -2,9 +2,9 @@
 // ends with exactly what was asked deleted, and the summary agrees with the server.
 
 #include "ServiceFixture.h"
+#include "viewmodel/DeleteBatchRunner.h"
 #include "api/HttpClient.h"
 #include "api/RequestWindow.h"
-#include "viewmodel/DeleteBatchRunner.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,14 +2,14 @@
 // figures, cancellation and its draining, failures and a vanished target.
 
 #include "LogCapture.h"
-#include "api/HttpClient.h"
 #include "flows_fixture.h"
+#include "viewmodel/DeleteBatchRunner.h"
+#include "api/HttpClient.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/FileViewToolbar.h"
 #include "ui/browser/flows/BatchDeleteFlow.h"
 #include "ui/browser/flows/FlowDialogHooks.h"
 #include "ui/browser/flows/FlowProgressOverlay.h"
-#include "viewmodel/DeleteBatchRunner.h"
 
 #include <QAccessible>
 #include <QLabel>
