@@ -119,7 +119,9 @@ FileViewToolbar::FileViewToolbar(QWidget *parent) : QWidget(parent)
     m_filterField->setPlaceholderText(tr("Filter by name or ID"));
     m_filterField->setClearButtonEnabled(true);
     m_filterField->setFont(WindowStyle::body(12));
-    m_filterField->setFixedWidth(200);
+    // It gives way first when the window is narrow, so the columns keep their room.
+    m_filterField->setMinimumWidth(120);
+    m_filterField->setMaximumWidth(200);
     m_filterField->installEventFilter(this);
     m_kindMenu = new QMenu(this);
     m_kindMenu->setAccessibleName(tr("Filter by kind"));
