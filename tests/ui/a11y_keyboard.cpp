@@ -340,8 +340,8 @@ void A11yKeyboardTest::mainWindowTabOrderFollowsLayout()
     std::sort(rows.begin(), rows.end(), [&window](SidebarRow *a, SidebarRow *b) {
         return a->mapTo(&window, QPoint(0, 0)).y() < b->mapTo(&window, QPoint(0, 0)).y();
     });
-    QStringList expected{QStringLiteral("Keyboard"),         QStringLiteral("FILES"),
-                         QStringLiteral("All Files"),        QStringLiteral("Not in Any Store"),
+    QStringList expected{QStringLiteral("Keyboard"),        QStringLiteral("FILES"),
+                         QStringLiteral("All Files"),       QStringLiteral("Not in Any Store"),
                          QStringLiteral("Failed to Index"), QStringLiteral("VECTOR STORES")};
     for (SidebarRow *row : rows)
         expected.append(row->title());
