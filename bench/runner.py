@@ -603,7 +603,7 @@ def main():
     parser.add_argument("--build", required=True, help="build directory holding the benchmark programs")
     parser.add_argument("--runs", type=int, default=5, help="counted pairs per benchmark")
     parser.add_argument("--warmup", type=int, default=1, help="pairs run first and not counted")
-    parser.add_argument("--only", default="B1,B2,B3,B4,B5,B6", help="comma-separated benchmarks to run")
+    parser.add_argument("--only", default="B1,B2,B3,B4,B5,B6,B7", help="comma-separated benchmarks to run")
     parser.add_argument("--node", default="node")
     parser.add_argument("--logs", help="directory for the programs' diagnostic output")
     parser.add_argument("--output", help="also write the table to this file")
