@@ -243,6 +243,8 @@ class Context:
         self.testserver = self.build / "tools" / "testserver" / "quenfold-testserver"
         self.node = args.node
         self.notes = []
+        # Tables that benchmarks measuring in one process print themselves (B7).
+        self.texts = []
 
     def program(self, name):
         return str(self.build / "bench" / name)
@@ -597,6 +599,22 @@ def bench_sort(ctx):
     return out.stdout.strip()
 
 
+# --- B7: filtering and the clean-up views -------------------------------------------------------
+
+
+def bench_find(ctx):
+    """Like B5, find_bench measures both sides in one process and prints its own table."""
+    program = Path(ctx.program("find_bench"))
+    if not program.exists():
+        raise RuntimeError("B7: bench/find_bench was not built")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    out = subprocess.run([str(program)], env=env, capture_output=True, text=True, timeout=1800)
+    (ctx.logs / "B7-find.log").write_text(out.stdout + out.stderr)
+    if out.returncode != 0:
+        raise RuntimeError(f"B7: find_bench exited with status {out.returncode}; see {ctx.logs}")
+    return ("B7", out.stdout.strip())
+
+
 # --- table and main ----------------------------------------------------------------------------
 
 
@@ -622,6 +640,11 @@ def render(results, sort_text, ctx, seconds):
         lines.append("```")
         lines.append(sort_text)
         lines.append("```")
+    for text in ctx.texts:
+        lines.append("")
+        lines.append("```")
+        lines.append(text)
+        lines.append("```")
     if ctx.notes:
         lines.append("")
         lines.append("Notes:")
@@ -631,7 +654,7 @@ def render(results, sort_text, ctx, seconds):
 
 BENCHMARKS = {"B1": bench_delete, "B1-TLS": lambda ctx: bench_delete(ctx, tls=True), "B2": bench_list,
               "B2-TLS": lambda ctx: bench_list(ctx, tls=True), "B3": bench_upload, "B4": bench_startup,
-              "B5": bench_sort, "B6": bench_delete_limited}
+              "B5": bench_sort, "B6": bench_delete_limited, "B7": bench_find}
 
 
 def main():
@@ -639,7 +662,8 @@ def main():
     parser.add_argument("--build", required=True, help="build directory holding the benchmark programs")
     parser.add_argument("--runs", type=int, default=5, help="counted pairs per benchmark")
     parser.add_argument("--warmup", type=int, default=1, help="pairs run first and not counted")
-    parser.add_argument("--only", default="B1,B1-TLS,B2,B2-TLS,B3,B4,B5,B6", help="comma-separated benchmarks to run")
+    parser.add_argument("--only", default="B1,B1-TLS,B2,B2-TLS,B3,B4,B5,B6,B7",
+                        help="comma-separated benchmarks to run")
     parser.add_argument("--node", default="node")
     parser.add_argument("--logs", help="directory for the programs' diagnostic output")
     parser.add_argument("--output", help="also write the table to this file")
@@ -659,7 +683,9 @@ def main():
             ctx.notes.append(f"{name} did not complete: {error}")
             failed = True
             continue
-        if isinstance(outcome, str):
+        if isinstance(outcome, tuple):
+            ctx.texts.append(outcome[1])
+        elif isinstance(outcome, str):
             sort_text = outcome
         else:
             results.append(outcome)

@@ -4,6 +4,8 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowWatcher.h"
 #include "app/MenuController.h"
+#include "platform/SettingsStore.h"
+#include "ui/browser/ColumnFileView.h"
 #include "ui/common/icons/Icons.h"
 #include "ui/window/PreferencesDialog.h"
 #include "ui/window/WindowTitleManager.h"
@@ -21,7 +23,7 @@ Application::Application(const ViewModelConfig &config, QObject *parent)
     : QObject(parent), m_viewModel(std::make_unique<ViewModel>(config)),
       m_appearance(new AppearanceController(config.settingsPath, this)),
       m_preferences(std::make_unique<Preferences>(config.settingsPath, m_viewModel->httpClient())),
-      m_menuController(new MenuController(this))
+      m_menuController(new MenuController(this)), m_settingsPath(config.settingsPath)
 {}
 
 Application::~Application()
@@ -61,6 +63,22 @@ void Application::buildStandardMenus()
     // Only while the main window is active: a key in a dialog belongs to that dialog.
     refresh->setShortcutContext(Qt::WindowShortcut);
     connect(refresh, &QAction::triggered, m_viewModel.get(), &ViewModel::reloadCurrentView);
+    // The details pane stays as the user left it, from one run to the next.
+    QAction *details = viewMenu->addAction(tr("Show Details"));
+    details->setCheckable(true);
+    details->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    details->setShortcutContext(Qt::WindowShortcut);
+    ColumnFileView *fileView = m_mainWindow->fileView();
+    const QString detailsKey = QStringLiteral("showDetails");
+    fileView->setDetailsShown(SettingsStore(m_settingsPath).string(detailsKey) == QStringLiteral("true"));
+    details->setChecked(fileView->isDetailsShown());
+    connect(details, &QAction::toggled, fileView, &ColumnFileView::setDetailsShown);
+    connect(fileView, &ColumnFileView::detailsShownChanged, details, [this, details, detailsKey](bool shown) {
+        details->setChecked(shown);
+        SettingsStore settings(m_settingsPath);
+        settings.setString(detailsKey, shown ? QStringLiteral("true") : QStringLiteral("false"));
+        settings.sync();
+    });
     viewMenu->addSeparator();
     m_appearance->addMenu(viewMenu);
     viewMenu->addSeparator();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <memory>
 
@@ -48,4 +49,5 @@ private:
     std::unique_ptr<MainWindow> m_mainWindow;
     MenuController *m_menuController = nullptr;
     MainWindowWatcher *m_windowWatcher = nullptr;
+    QString m_settingsPath;
 };

@@ -15,6 +15,9 @@ VectorStore buildVectorStore(const StoreData &entry, const ApiProfile &profile)
     store.createdAt = dateFromUnixSeconds(entry.createdAt);
     store.profileId = profile.id;
     store.profileName = profile.name;
+    store.usageBytes = entry.usageBytes;
+    if (entry.fileCounts)
+        store.fileCount = entry.fileCounts->total;
     return store;
 }
 
@@ -27,6 +30,9 @@ VectorFile buildVectorFile(const FileData &entry, const QString &requestedStoreI
     file.createdAt = dateFromUnixSeconds(entry.createdAt);
     file.status = entry.status.value_or(QStringLiteral("unknown"));
     file.usageBytes = entry.usageBytes.value_or(0);
+    file.lastError = entry.lastError.value_or(QString());
+    file.chunkingStrategy = entry.chunkingStrategy.value_or(QJsonObject());
+    file.attributes = entry.attributes.value_or(QJsonObject());
 
     file.metadata.insert(QStringLiteral("created_at"), file.createdAt);
     file.metadata.insert(QStringLiteral("object"), entry.object);

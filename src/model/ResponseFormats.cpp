@@ -289,6 +289,8 @@ FileData readFileData(ObjectReader &r)
     file.lastError = r.errorText(QStringLiteral("last_error"));
     file.processingState = r.optionalString(QStringLiteral("processing_state"));
     file.batchId = r.optionalString(QStringLiteral("batch_id"));
+    file.chunkingStrategy = r.optionalObject(QStringLiteral("chunking_strategy"));
+    file.attributes = r.optionalObject(QStringLiteral("attributes"));
     return file;
 }
 

@@ -3,6 +3,7 @@
 #include "model/ServiceError.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -62,6 +63,8 @@ struct FileData
     std::optional<QString> lastError;
     std::optional<QString> processingState;
     std::optional<QString> batchId;
+    std::optional<QJsonObject> chunkingStrategy;
+    std::optional<QJsonObject> attributes;
 };
 
 struct VectorFilesResponse

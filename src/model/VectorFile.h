@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHashFunctions>
+#include <QJsonObject>
 #include <QMap>
 #include <QMetaType>
 #include <QString>
@@ -21,6 +22,11 @@ struct VectorFile
     QDateTime createdAt;
     QString status;
     qint64 usageBytes = 0;
+    // Why processing failed, as the service said; empty otherwise.
+    QString lastError = {};
+    // As the service sent them; empty when it sent none.
+    QJsonObject chunkingStrategy = {};
+    QJsonObject attributes = {};
 
     friend bool operator==(const VectorFile &a, const VectorFile &b) { return a.id == b.id; }
 };

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
 // One vector store as listed through one profile. Identity is the store id alone.
 struct VectorStore
 {
@@ -14,6 +16,9 @@ struct VectorStore
     QDateTime createdAt;
     QUuid profileId;
     QString profileName;
+    qint64 usageBytes = 0;
+    // "file_counts.total", when the service sent the counts.
+    std::optional<qint64> fileCount = {};
 
     friend bool operator==(const VectorStore &a, const VectorStore &b) { return a.id == b.id; }
 };

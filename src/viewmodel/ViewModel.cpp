@@ -18,7 +18,9 @@ ViewModel::Parts::Parts(ViewModel &viewModel, int maxListingPages)
       storeFiles(std::make_unique<StoreFilesListing>(viewModel, *client, maxListingPages)),
       accountFiles(std::make_unique<AccountFilesListing>(viewModel, *client, maxListingPages)),
       statusWatch(std::make_unique<StatusWatch>(viewModel, *client)),
-      uploads(std::make_unique<UploadSteps>(*client, viewModel)), maxListingPages(maxListingPages)
+      uploads(std::make_unique<UploadSteps>(*client, viewModel)),
+      fileNames(std::make_unique<FileNameResolver>(*client)),
+      sweep(std::make_unique<StoreFilesSweep>(*client, membership)), maxListingPages(maxListingPages)
 {}
 
 ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent) : QObject(parent)
@@ -136,6 +138,32 @@ void ViewModel::setMaxListingPages(int pages)
     m_parts->stores->setMaxPages(m_parts->maxListingPages);
     m_parts->storeFiles->setMaxPages(m_parts->maxListingPages);
     m_parts->accountFiles->setMaxPages(m_parts->maxListingPages);
+}
+
+FileNameResolver &ViewModel::fileNames() const
+{
+    return *m_parts->fileNames;
+}
+
+StoreMembership &ViewModel::storeMembership() const
+{
+    return m_parts->membership;
+}
+
+StoreFilesSweep &ViewModel::storeFilesSweep() const
+{
+    return *m_parts->sweep;
+}
+
+CleanupView ViewModel::cleanupView() const
+{
+    return m_cleanupView;
+}
+
+void ViewModel::setCleanupView(CleanupView view)
+{
+    m_cleanupView = view;
+    Q_EMIT cleanupViewChanged();
 }
 
 RequestProfile ViewModel::currentRequestProfile() const

@@ -7,6 +7,7 @@
 #include "model/VectorFile.h"
 #include "model/VectorStore.h"
 #include "platform/ReachabilityStatus.h"
+#include "viewmodel/CleanupView.h"
 #include "viewmodel/ListingFailure.h"
 
 #include <QList>
@@ -20,6 +21,9 @@
 #include <memory>
 #include <optional>
 
+class FileNameResolver;
+class StoreFilesSweep;
+class StoreMembership;
 class HttpClient;
 class RequestWindow;
 class ProfileStore;
@@ -238,12 +242,22 @@ public:
 
     // The process-wide HTTP client, for the two views that send requests themselves.
     HttpClient &httpClient() const;
+    // The session's names of files that stores list by id alone.
+    FileNameResolver &fileNames() const;
+    // Which listed store holds which file, from every store-file listing shown so far.
+    StoreMembership &storeMembership() const;
+    // The sweep that lists every store's files for the clean-up views.
+    StoreFilesSweep &storeFilesSweep() const;
+    // Account mode lists every file, or a clean-up view; a change of profile or mode returns to every file.
+    CleanupView cleanupView() const;
+    void setCleanupView(CleanupView view);
 
     // The reachability listener: the monitor reports here; tests report here directly, since
     // headless machines have no monitor.
     void handleReachabilityStatus(Reachability::Status status);
 
 Q_SIGNALS:
+    void cleanupViewChanged();
     void profilesChanged();
     void selectedProfileIdChanged();
     void apiKeyChanged();
@@ -283,6 +297,7 @@ private:
     void selectionPipeline();
 
     QList<ApiProfile> m_profiles;
+    CleanupView m_cleanupView = CleanupView::none;
     std::optional<QUuid> m_selectedProfileId;
     QString m_apiKey;
     QString m_baseUrl;

@@ -2,9 +2,12 @@
 
 #include "api/HttpClient.h"
 #include "viewmodel/AccountFilesListing.h"
+#include "viewmodel/FileNameResolver.h"
 #include "viewmodel/StatusWatch.h"
 #include "viewmodel/StoreFilesListing.h"
+#include "viewmodel/StoreFilesSweep.h"
 #include "viewmodel/StoreListing.h"
+#include "viewmodel/StoreMembership.h"
 #include "viewmodel/UploadSteps.h"
 #include "viewmodel/ViewModel.h"
 
@@ -21,5 +24,8 @@ struct ViewModel::Parts
     std::unique_ptr<AccountFilesListing> accountFiles;
     std::unique_ptr<StatusWatch> statusWatch;
     std::unique_ptr<UploadSteps> uploads;
+    std::unique_ptr<FileNameResolver> fileNames;
+    StoreMembership membership;
+    std::unique_ptr<StoreFilesSweep> sweep;
     int maxListingPages;
 };

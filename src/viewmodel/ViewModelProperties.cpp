@@ -1,4 +1,5 @@
 #include "viewmodel/ViewModel.h"
+#include "viewmodel/ViewModelParts.h"
 
 // Published properties: every assignment notifies, an equal value included, because the
 // pipelines react to every assignment.
@@ -161,6 +162,8 @@ void ViewModel::setVectorStores(const QList<VectorStore> &value)
 void ViewModel::setFiles(const QList<VectorFile> &value)
 {
     m_files = value;
+    if (m_selectedVectorStore)
+        m_parts->membership.setStoreFiles(m_selectedVectorStore->profileId, m_selectedVectorStore->id, value);
     Q_EMIT filesChanged();
 }
 

@@ -339,8 +339,10 @@ def main():
         store_rows = {}
         for store_id, store_name in (STORE_A, STORE_B):
             row = tree.find(pyatspi.ROLE_PUSH_BUTTON, store_name, timeout=30)
-            if row.description != store_id:
-                fail("store row %r has description %r, expected its id %r" % (store_name, row.description, store_id))
+            # The id, then the store's file count and size.
+            if not row.description.startswith(store_id + ", "):
+                fail("store row %r has description %r, expected its id %r first" % (store_name, row.description,
+                                                                                    store_id))
             store_rows[store_name] = row
         print("sidebar: profile button, Refresh, Edit Profile, FILES, VECTOR STORES, All Files, %d store rows"
               % len(store_rows), flush=True)
@@ -404,7 +406,8 @@ def main():
 
         # A store row pressed the same way shows that store's files instead.
         press(pyatspi, tree.find(pyatspi.ROLE_PUSH_BUTTON, STORE_A[1]))
-        names = wait_for(lambda: (lambda found: found if found is not None and sorted(found) == sorted(store_a_ids)
+        # Named after the account's files.
+        names = wait_for(lambda: (lambda found: found if found is not None and sorted(found) == sorted(STORE_A_FILES)
                                   else None)(file_names(pyatspi, tree)), 30, "the store's files in the table",
                          lambda: file_names(pyatspi, tree))
         print("%s rows: %r" % (STORE_A[1], names), flush=True)

@@ -427,7 +427,9 @@ def profile_switch_path(tree, base):
 
     begin("profile switch: Alpha's store %r clicked" % store["name"])
     click(find(tree, pyatspi.ROLE_PUSH_BUTTON, store["name"]), "the store row %r" % store["name"])
-    expected = sorted(entry["file_id"] for entry in store["files"])
+    # A store's rows are named after the account's files.
+    by_id = {f["id"]: f["filename"] for f in ALPHA_FILES}
+    expected = sorted(by_id[entry["file_id"]] for entry in store["files"])
     wait_for(lambda: sorted(names(tree) or []) == expected, 30, "the store's files in the table",
              lambda: names(tree))
     settle(base)

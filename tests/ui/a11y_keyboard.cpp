@@ -340,14 +340,15 @@ void A11yKeyboardTest::mainWindowTabOrderFollowsLayout()
     std::sort(rows.begin(), rows.end(), [&window](SidebarRow *a, SidebarRow *b) {
         return a->mapTo(&window, QPoint(0, 0)).y() < b->mapTo(&window, QPoint(0, 0)).y();
     });
-    QStringList expected{QStringLiteral("Keyboard"), QStringLiteral("FILES"), QStringLiteral("All Files"),
-                         QStringLiteral("VECTOR STORES")};
+    QStringList expected{QStringLiteral("Keyboard"),        QStringLiteral("FILES"),
+                         QStringLiteral("All Files"),       QStringLiteral("Not in Any Store"),
+                         QStringLiteral("Failed to Index"), QStringLiteral("VECTOR STORES")};
     for (SidebarRow *row : rows)
         expected.append(row->title());
     expected += QStringList{QStringLiteral("Refresh"), QStringLiteral("Edit Profile"), QStringLiteral("Upload"),
-                            QStringLiteral("NAME"),    QStringLiteral("PURPOSE"),      QStringLiteral("CREATED"),
-                            QStringLiteral("SIZE"),    QStringLiteral("Files")};
-    QCOMPARE(QSet<QString>(expected.begin() + 4, expected.begin() + 6),
+                            QStringLiteral("Filter"),  QStringLiteral("NAME"),         QStringLiteral("PURPOSE"),
+                            QStringLiteral("CREATED"), QStringLiteral("SIZE"),         QStringLiteral("Files")};
+    QCOMPARE(QSet<QString>(expected.begin() + 6, expected.begin() + 8),
              (QSet<QString>{QStringLiteral("Store A"), QStringLiteral("Store B")}));
 
     sidebar->profileMenuButton()->setFocus();

@@ -201,6 +201,8 @@ void BrowserSelection::actionFor_mapsKeys_data()
     QTest::newRow("delete with selection") << int(Qt::Key_Delete) << 0 << true << int(A::requestDelete);
     QTest::newRow("backspace without selection") << int(Qt::Key_Backspace) << 0 << false << int(A::none);
     QTest::newRow("delete without selection") << int(Qt::Key_Delete) << 0 << false << int(A::none);
+    QTest::newRow("ctrl+f finds") << int(Qt::Key_F) << ctrl << false << int(A::find);
+    QTest::newRow("ctrl+shift+f passes") << int(Qt::Key_F) << (ctrl | shift) << true << int(A::none);
     QTest::newRow("ctrl+b passes") << int(Qt::Key_B) << ctrl << true << int(A::none);
 }
 

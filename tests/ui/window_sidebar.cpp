@@ -75,6 +75,8 @@ class WindowSidebarTest final : public QObject
 private Q_SLOTS:
     void initTestCase() { QAccessible::setActive(true); }
     void storeDisplayName_isCutAfter1024Characters();
+    void storeTotals_countFilesAndSize_data();
+    void storeTotals_countFilesAndSize();
 
     void profileMenu_listsProfilesThenActions_data();
     void profileMenu_listsProfilesThenActions();
@@ -96,6 +98,34 @@ private Q_SLOTS:
     void changedStores_rebuildOnlyFromTheFirstChange();
     void manyStores_rowsStopAtTheLimitAndSaySo();
 };
+
+void WindowSidebarTest::storeTotals_countFilesAndSize_data()
+{
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("counted") << qint64(24) << qint64(3'100'000) << QStringLiteral("24 files \u00b7 3.1 MB");
+    QTest::newRow("one file") << qint64(1) << qint64(512) << QStringLiteral("1 file \u00b7 512 bytes");
+    QTest::newRow("grouped count") << qint64(3400) << qint64(1'234'000'000)
+                                   << QStringLiteral("3,400 files \u00b7 1.2 GB");
+    QTest::newRow("not counted") << qint64(-1) << qint64(0) << QString();
+}
+
+void WindowSidebarTest::storeTotals_countFilesAndSize()
+{
+    QFETCH(qint64, count);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, expected);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    VectorStore store{QStringLiteral("vs_1"), QStringLiteral("Docs"), {}, QUuid::createUuid(), QStringLiteral("A")};
+    store.usageBytes = bytes;
+    if (count >= 0)
+        store.fileCount = count;
+    const QString totals = ProfileSidebarView::storeTotals(store);
+    QLocale::setDefault(before);
+    QCOMPARE(totals, expected);
+}
 
 void WindowSidebarTest::profileMenu_listsProfilesThenActions_data()
 {
@@ -250,13 +280,15 @@ void WindowSidebarTest::shown_loadsStoresOfEveryProfileOnce()
     }
     QCOMPARE(listed, (QStringList{QStringLiteral("vs_docs"), QStringLiteral("vs_unnamed")}));
     QCOMPARE(rows[0]->title(), QStringLiteral("Docs"));
-    QCOMPARE(rows[0]->subtitle(), QStringLiteral("vs_docs"));
+    // The second line counts the store's files and their size as the service reported them.
+    const QString totals = QStringLiteral("0 files \u00b7 0 bytes");
+    QCOMPARE(rows[0]->subtitle(), totals);
     QCOMPARE(rows[1]->title(), QStringLiteral("vs_unnamed"));
     QVERIFY(!sidebar.noStoresLabel()->isVisibleTo(&sidebar));
     QAccessibleInterface *row = accessible(rows[0]);
     QCOMPARE(row->role(), QAccessible::Button);
     QCOMPARE(row->text(QAccessible::Name), QStringLiteral("Docs"));
-    QCOMPARE(row->text(QAccessible::Description), QStringLiteral("vs_docs"));
+    QCOMPARE(row->text(QAccessible::Description), QStringLiteral("vs_docs, ") + totals);
 
     const int listings = static_cast<int>(fixture.requests().size());
     sidebar.hide();
@@ -458,15 +490,20 @@ void WindowSidebarTest::keyboard_arrowsMoveFocusAndReturnSelects()
     QVERIFY(QTest::qWaitForWindowActive(&sidebar));
     QTRY_COMPARE(sidebar.storeRows().size(), 2);
 
+    // The clean-up views follow "All Files" in the files section.
     sidebar.allFilesRow()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), sidebar.notInAnyStoreRow());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), sidebar.failedToIndexRow());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(QApplication::focusWidget(), sidebar.storesHeader());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(QApplication::focusWidget(), sidebar.storeRows().first());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(fixture.vm->selectedVectorStore()->id, QStringLiteral("vs_docs"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    for (int step = 0; step < 4; ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     QCOMPARE(QApplication::focusWidget(), sidebar.allFilesRow());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QVERIFY(fixture.vm->isProfileFilesSelected());

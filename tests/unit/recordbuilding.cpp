@@ -94,6 +94,10 @@ void RecordBuildingTest::buildVectorStore_takesProfileIdAndName()
     QCOMPARE(store.createdAt, utc(1970, 1, 1, 0, 0, 0));
     QCOMPARE(store.profileId, profile.id);
     QCOMPARE(store.profileName, QStringLiteral("Work"));
+    QCOMPARE(store.usageBytes, qint64(99));
+    QCOMPARE(store.fileCount, std::optional<qint64>(10));
+    entry.fileCounts.reset();
+    QCOMPARE(buildVectorStore(entry, profile).fileCount, std::nullopt);
 }
 
 void RecordBuildingTest::buildVectorFile_appliesDefaultsAndMetadata_data()
@@ -138,8 +142,9 @@ void RecordBuildingTest::buildVectorFile_appliesDefaultsAndMetadata()
     entry.status = status;
     entry.usageBytes = usageBytes;
     entry.processingState = processingState;
-    entry.lastError = QStringLiteral("dropped");
-    entry.batchId = QStringLiteral("dropped too");
+    entry.lastError = QStringLiteral("kept");
+    entry.batchId = QStringLiteral("dropped");
+    entry.chunkingStrategy = QJsonObject{{QStringLiteral("type"), QStringLiteral("auto")}};
 
     bool registered = !inProgress;
     const VectorFile file = buildVectorFile(entry, QStringLiteral("vs_A"), &registered);
@@ -148,6 +153,9 @@ void RecordBuildingTest::buildVectorFile_appliesDefaultsAndMetadata()
     QCOMPARE(file.name, QStringLiteral("file-1"));
     QCOMPARE(file.status, expectedStatus);
     QCOMPARE(file.usageBytes, expectedUsage);
+    QCOMPARE(file.lastError, QStringLiteral("kept"));
+    QCOMPARE(file.chunkingStrategy.value(QStringLiteral("type")).toString(), QStringLiteral("auto"));
+    QVERIFY(file.attributes.isEmpty());
     QCOMPARE(file.createdAt, utc(2023, 11, 4, 1, 36, 16));
 
     QMap<QString, MetadataValue> expected{

@@ -205,12 +205,21 @@ void ResponseFormatsTest::decodeVectorFilesResponse_readsServiceShapes()
     QCOMPARE(ok.lastError, std::nullopt);
     QCOMPARE(ok.processingState, std::nullopt);
     QCOMPARE(ok.batchId, std::nullopt);
+    QVERIFY(ok.chunkingStrategy);
+    QCOMPARE(ok.chunkingStrategy->value(QStringLiteral("static"))
+                 .toObject()
+                 .value(QStringLiteral("max_chunk_size_tokens"))
+                 .toInteger(),
+             800);
+    QCOMPARE(ok.attributes, std::optional<QJsonObject>(QJsonObject()));
 
     const FileData &failed = result->data.at(1);
     QCOMPARE(failed.status, std::optional<QString>(QStringLiteral("failed")));
     QCOMPARE(failed.lastError, std::optional<QString>(QStringLiteral("The file type is not supported.")));
     QCOMPARE(failed.processingState, std::optional<QString>(QStringLiteral("done")));
     QCOMPARE(failed.batchId, std::optional<QString>(QStringLiteral("vsfb_1")));
+    QCOMPARE(failed.chunkingStrategy, std::nullopt);
+    QCOMPARE(failed.attributes, std::nullopt);
 }
 
 void ResponseFormatsTest::decodeVectorFilesResponse_optionalMembers_data()

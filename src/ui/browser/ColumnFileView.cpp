@@ -3,6 +3,8 @@
 #include "ui/browser/ColumnHeadersView.h"
 #include "ui/browser/DropTargetOverlay.h"
 #include "ui/browser/EmptyFilesView.h"
+#include "ui/browser/FileDetailsPane.h"
+#include "ui/browser/FileFormatting.h"
 #include "ui/browser/FileListView.h"
 #include "ui/browser/FileSorter.h"
 #include "ui/browser/FileTableModel.h"
@@ -16,6 +18,10 @@
 #include "ui/browser/flows/UploadProgressPanel.h"
 #include "ui/common/LoadingOverlay.h"
 #include "util/Log.h"
+#include "viewmodel/AddToStoreBatch.h"
+#include "viewmodel/FileNameResolver.h"
+#include "viewmodel/StoreFilesSweep.h"
+#include "viewmodel/StoreMembership.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QApplication>
@@ -23,10 +29,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -40,6 +49,7 @@ ColumnFileView::ColumnFileView(ViewModel &viewModel, QWidget *parent) : QWidget(
     if (m_viewModel.selectedVectorStore())
         m_shownStoreId = m_viewModel.selectedVectorStore()->id;
     m_shownProfileId = m_viewModel.selectedProfileId();
+    m_filterKey = filterKey();
 
     KeyEventModifier::Handlers handlers;
     handlers.onSelectAll = [this] { selectAllFiles(); };
@@ -47,7 +57,19 @@ ColumnFileView::ColumnFileView(ViewModel &viewModel, QWidget *parent) : QWidget(
     handlers.onDeleteRequest = [this] { requestDelete(); };
     handlers.hasSelection = [this] { return !m_selection.selectedFileIds().isEmpty(); };
     handlers.isBlocked = [this] { return m_isCovered && m_isCovered(); };
+    handlers.onFind = [this] { m_toolbar->focusFilter(); };
+    handlers.isEditingText = [this] { return m_toolbar->filterField()->hasFocus(); };
     m_keys = new KeyEventModifier(*this, std::move(handlers), this);
+
+    // Names arrive one by one; the rows are rebuilt once for a burst of them.
+    m_namesTimer = new QTimer(this);
+    m_namesTimer->setSingleShot(true);
+    m_namesTimer->setInterval(30);
+    connect(m_namesTimer, &QTimer::timeout, this, [this] {
+        if (!isProfileMode())
+            rebuildRows();
+    });
+    connect(&m_viewModel.fileNames(), &FileNameResolver::resolved, m_namesTimer, qOverload<>(&QTimer::start));
 
     connectViewModel();
     connectFlows();
@@ -68,8 +90,7 @@ void ColumnFileView::connectFlows()
     connect(this, &ColumnFileView::addToVectorStoreRequested, &m_flows->addToVectorStore(),
             &AddToVectorStoreFlow::addToVectorStoreFromRow);
     m_uploadProgress = new UploadProgressPanel(m_flows->upload(), this);
-    if (auto *column = qobject_cast<QVBoxLayout *>(layout()))
-        column->insertWidget(1, m_uploadProgress);
+    m_column->insertWidget(1, m_uploadProgress);
     m_dropHandler = [this](const QList<QUrl> &urls) { return m_flows->upload().handleFileDrop(urls); };
     // While a batch runs, drains or a flow's dialog is up, the table's keys stay out of the way.
     m_isCovered = [this] {
@@ -83,9 +104,18 @@ ColumnFileView::~ColumnFileView() = default;
 
 void ColumnFileView::buildLayout()
 {
-    auto *layout = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_column = layout;
+    row->addLayout(layout, 1);
+    m_details = new FileDetailsPane(this);
+    m_details->hide();
+    row->addWidget(m_details);
+    connect(m_details, &FileDetailsPane::closeRequested, this, [this] { setDetailsShown(false); });
 
     m_toolbar = new FileViewToolbar(this);
     layout->addWidget(m_toolbar);
@@ -117,6 +147,18 @@ void ColumnFileView::buildLayout()
     connect(m_toolbar, &FileViewToolbar::deleteClicked, this, &ColumnFileView::requestDelete);
     connect(m_toolbar, &FileViewToolbar::clearClicked, this, &ColumnFileView::clearSelection);
     connect(m_headers, &ColumnHeadersView::headerClicked, this, &ColumnFileView::sortBy);
+    connect(m_toolbar, &FileViewToolbar::filterTextEdited, this, [this](const QString &text) {
+        FileFilter next = m_model->filter();
+        next.setText(text);
+        applyFilter(next);
+    });
+    connect(m_toolbar, &FileViewToolbar::filterEscaped, this, [this] { m_list->setFocus(Qt::OtherFocusReason); });
+    connect(m_toolbar, &FileViewToolbar::kindMenuAboutToShow, this, &ColumnFileView::fillKindMenu);
+    connect(m_toolbar, &FileViewToolbar::kindToggled, this, [this](const QString &kind) {
+        FileFilter next = m_model->filter();
+        next.toggleKind(kind);
+        applyFilter(next);
+    });
     connect(m_list, &FileListView::selectionRequested, this, &ColumnFileView::handleSelection);
     connect(m_list, &FileListView::extendRequested, this, [this](const QString &id) {
         m_selection.extendTo(id, m_model->fileIds());
@@ -145,12 +187,23 @@ void ColumnFileView::connectViewModel()
         const std::optional<QUuid> &profileId = m_viewModel.selectedProfileId();
         if (profileId && m_built.valid && m_built.profileMode && m_built.profileId == profileId &&
             m_model->isProfileMode() && m_built.sourceCount == m_viewModel.profileFiles().size())
-            logDisplayed(m_model->fileCount(), *profileId);
+            logDisplayed(m_model->listedCount(), *profileId);
         else
             rebuildRows();
     });
     connect(vm, &ViewModel::selectedVectorStoreChanged, this, &ColumnFileView::viewChanged);
+    connect(vm, &ViewModel::cleanupViewChanged, this, [this] {
+        viewChanged();
+        rebuildRows();
+        refreshChrome();
+    });
+    // Each store listed by the sweep can change what the clean-up views hold.
+    connect(&vm->storeFilesSweep(), &StoreFilesSweep::progressChanged, this, [this] {
+        if (isProfileMode() && m_viewModel.cleanupView() != CleanupView::none)
+            rebuildRows();
+    });
     connect(vm, &ViewModel::profileFilesChanged, this, [this] {
+        m_accountNamesStale = true;
         if (isProfileMode())
             refreshRows();
     });
@@ -182,15 +235,305 @@ void ColumnFileView::viewChanged()
                                                ? std::optional<QString>(m_viewModel.selectedVectorStore()->id)
                                                : std::nullopt;
     const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
-    if (profileMode == m_shownProfileMode && storeId == m_shownStoreId && profileId == m_shownProfileId)
+    const CleanupView cleanup = m_viewModel.cleanupView();
+    if (profileMode == m_shownProfileMode && storeId == m_shownStoreId && profileId == m_shownProfileId &&
+        cleanup == m_shownCleanup)
         return;
+    const bool profileChanged = profileId != m_shownProfileId;
+    // Each listing keeps its filter while the profile stays; another profile starts unfiltered.
+    if (profileId != m_shownProfileId)
+        m_filters.clear();
+    else if (m_model->filter().isActive())
+        m_filters.insert(m_filterKey, m_model->filter());
+    // Names still to be fetched for the store left behind are not needed any more.
+    if (storeId != m_shownStoreId || profileId != m_shownProfileId)
+        m_viewModel.fileNames().cancel();
     m_shownProfileMode = profileMode;
     m_shownStoreId = storeId;
     m_shownProfileId = profileId;
+    m_shownCleanup = cleanup;
+    m_filterKey = filterKey();
+    const FileFilter restored = m_filters.take(m_filterKey);
+    m_toolbar->setFilterText(restored.text());
+    m_model->setFilter(restored);
     // Ids selected in one listing mean other files elsewhere: a store's selection must never be
     // deleted from the whole account after a switch.
     m_selection.reset();
     selectionChanged();
+    // Another profile's stores are another sweep; its views start at every file.
+    if (profileChanged) {
+        m_viewModel.storeFilesSweep().cancel();
+        if (cleanup != CleanupView::none)
+            m_viewModel.setCleanupView(CleanupView::none);
+    }
+}
+
+QString ColumnFileView::filterKey() const
+{
+    if (m_viewModel.isProfileFilesSelected()) {
+        switch (m_viewModel.cleanupView()) {
+        case CleanupView::notInAnyStore:
+            return QStringLiteral("unused");
+        case CleanupView::failedToIndex:
+            return QStringLiteral("failed");
+        case CleanupView::none:
+            break;
+        }
+        return QStringLiteral("account");
+    }
+    const auto &store = m_viewModel.selectedVectorStore();
+    return store ? QStringLiteral("store:") + store->id : QString();
+}
+
+const FileFilter &ColumnFileView::filter() const
+{
+    return m_model->filter();
+}
+
+void ColumnFileView::setFilter(const FileFilter &filter)
+{
+    m_toolbar->setFilterText(filter.text());
+    applyFilter(filter);
+}
+
+void ColumnFileView::applyFilter(const FileFilter &filter)
+{
+    m_model->setFilter(filter);
+    rowsChanged();
+    refreshChrome();
+}
+
+void ColumnFileView::pruneHiddenSelection()
+{
+    // A selection never holds a row the filter hides, so no action ever reaches one unseen.
+    if (m_model->filter().isActive() && m_selection.keepShown(m_model->fileIds()))
+        selectionChanged();
+}
+
+void ColumnFileView::refreshCounts()
+{
+    const FileFilter &filter = m_model->filter();
+    m_toolbar->setCounts(filter.isActive(), m_model->fileCount(), m_model->listedCount());
+    m_toolbar->setTotalBytes(m_model->fileCount() > 0 ? FileFormatting::formatFileSize(m_model->shownBytes())
+                                                      : QString());
+}
+
+void ColumnFileView::fillKindMenu()
+{
+    // The kinds of the files listed, plus any chosen that no listed file has any more.
+    QStringList kinds;
+    QSet<QString> seen;
+    for (int i = 0; i < m_model->listedCount(); ++i) {
+        const QString &kind = m_model->listedAt(i).statusText;
+        if (!kind.isEmpty() && !seen.contains(kind.toLower())) {
+            seen.insert(kind.toLower());
+            kinds.append(kind);
+        }
+    }
+    for (const QString &kind : m_model->filter().kinds()) {
+        if (!seen.contains(kind))
+            kinds.append(kind);
+    }
+    kinds.sort(Qt::CaseInsensitive);
+    m_toolbar->setKindChoices(isProfileMode() ? tr("Purpose") : tr("Status"), kinds, m_model->filter().kinds());
+}
+
+std::optional<QUuid> ColumnFileView::storeProfileId() const
+{
+    if (const auto &store = m_viewModel.selectedVectorStore(); store && !store->profileId.isNull())
+        return store->profileId;
+    return m_viewModel.selectedProfileId();
+}
+
+void ColumnFileView::nameStoreRows(std::vector<FileRow> &rows)
+{
+    const std::optional<QUuid> profileId = storeProfileId();
+    if (!profileId)
+        return;
+    FileNameResolver &names = m_viewModel.fileNames();
+    if (m_accountNamesStale) {
+        names.learn(m_viewModel.profileFiles());
+        m_accountNamesStale = false;
+    }
+    QStringList unnamed;
+    for (FileRow &row : rows) {
+        if (const ResolvedFile *known = names.find(*profileId, row.id)) {
+            if (known->deleted)
+                row.takeAccountFile(tr("Deleted file (%1)").arg(row.id), QString(), row.size);
+            else
+                row.takeAccountFile(known->name, known->purpose, known->bytes);
+        } else {
+            unnamed.append(row.id);
+        }
+    }
+    // Only the selected profile's key may ask about its files.
+    const RequestProfile profile = m_viewModel.currentRequestProfile();
+    if (!unnamed.isEmpty() && profile.profileId == *profileId)
+        names.request(*profileId, profile.baseUrl, profile.apiKey, unnamed);
+}
+
+bool ColumnFileView::isDetailsShown() const
+{
+    return !m_details->isHidden();
+}
+
+void ColumnFileView::setDetailsShown(bool shown)
+{
+    const bool changed = shown != isDetailsShown();
+    m_details->setVisible(shown);
+    refreshDetails();
+    if (changed)
+        Q_EMIT detailsShownChanged(shown);
+}
+
+FileDetailsPane *ColumnFileView::detailsPane() const
+{
+    return m_details;
+}
+
+void ColumnFileView::refreshDetails()
+{
+    if (!m_details || m_details->isHidden())
+        return;
+    const QSet<QString> &selected = m_selection.selectedFileIds();
+    if (selected.isEmpty()) {
+        m_details->showNothing();
+        return;
+    }
+    if (selected.size() > 1) {
+        qint64 bytes = 0;
+        for (int row = 0; row < m_model->fileCount(); ++row) {
+            const FileRow &file = m_model->fileAt(row);
+            if (selected.contains(file.id))
+                bytes += file.size;
+        }
+        m_details->showSelection(selected.size(), bytes);
+        return;
+    }
+    const QString id = *selected.cbegin();
+    FileDetailsPane::File shown;
+    shown.id = id;
+    if (isProfileMode()) {
+        const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
+        for (const ProfileFile &file : m_viewModel.profileFiles()) {
+            if (file.id != id || (profileId && file.profileId != *profileId))
+                continue;
+            shown.name = file.name;
+            shown.purpose = file.purpose;
+            shown.bytes = file.bytes;
+            shown.createdAt = file.createdAt;
+            break;
+        }
+        if (profileId) {
+            for (const QString &storeId : m_viewModel.storeMembership().storesHolding(*profileId, id)) {
+                QString name = storeId;
+                for (const VectorStore &store : m_viewModel.vectorStores()) {
+                    if (store.id == storeId && !store.name.isEmpty())
+                        name = store.name;
+                }
+                shown.stores.append(name);
+            }
+        }
+    } else {
+        shown.isStoreFile = true;
+        for (const VectorFile &file : m_viewModel.files()) {
+            if (file.id != id)
+                continue;
+            shown.name = file.name;
+            shown.status = file.status;
+            shown.usageBytes = file.usageBytes;
+            shown.createdAt = file.createdAt;
+            shown.chunkingStrategy = file.chunkingStrategy;
+            shown.attributes = file.attributes;
+            shown.lastError = file.lastError;
+            break;
+        }
+        if (const std::optional<QUuid> profileId = storeProfileId()) {
+            if (const ResolvedFile *known = m_viewModel.fileNames().find(*profileId, id)) {
+                shown.deleted = known->deleted;
+                if (!known->deleted) {
+                    shown.name = known->name;
+                    shown.purpose = known->purpose;
+                    shown.bytes = known->bytes;
+                }
+            }
+        }
+    }
+    m_details->showFile(shown);
+}
+
+std::vector<FileRow> ColumnFileView::cleanupRows()
+{
+    std::vector<FileRow> rows;
+    const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
+    if (!profileId)
+        return rows;
+    const StoreMembership &membership = m_viewModel.storeMembership();
+    if (m_viewModel.cleanupView() == CleanupView::notInAnyStore) {
+        // Until every store is listed, a file may look unused only because its store is not read yet.
+        if (m_viewModel.storeFilesSweep().isRunning())
+            return rows;
+        const QList<ProfileFile> unused = membership.notInAnyStore(*profileId, m_viewModel.profileFiles());
+        rows.reserve(size_t(unused.size()));
+        for (qsizetype i = 0; i < unused.size(); ++i)
+            rows.push_back(FileRow::fromProfileFile(unused[i], i));
+        return rows;
+    }
+    const QList<VectorFile> failed = membership.failedFiles(*profileId);
+    for (qsizetype i = 0; i < failed.size(); ++i) {
+        FileRow row = FileRow::fromVectorFile(failed[i], i);
+        QString storeName = failed[i].storeId;
+        for (const VectorStore &store : m_viewModel.vectorStores()) {
+            if (store.id == failed[i].storeId && !store.name.isEmpty())
+                storeName = store.name;
+        }
+        // The row says which store failed it and why.
+        row.lastError =
+            failed[i].lastError.isEmpty() ? storeName : tr("%1 \u2014 %2").arg(storeName, failed[i].lastError);
+        rows.push_back(std::move(row));
+    }
+    nameStoreRows(rows);
+    return rows;
+}
+
+QString ColumnFileView::storeOfFailedFile(const QString &fileId) const
+{
+    const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
+    if (!profileId)
+        return {};
+    for (const VectorFile &file : m_viewModel.storeMembership().failedFiles(*profileId)) {
+        if (file.id == fileId)
+            return file.storeId;
+    }
+    return {};
+}
+
+void ColumnFileView::removeFailedFromStores(const QStringList &fileIds, bool addAgain)
+{
+    const RequestProfile profile = m_viewModel.currentRequestProfile();
+    for (const QString &fileId : fileIds) {
+        const QString storeId = storeOfFailedFile(fileId);
+        if (storeId.isEmpty())
+            continue;
+        std::optional<VectorStore> store;
+        for (const VectorStore &listed : m_viewModel.vectorStores()) {
+            if (listed.id == storeId)
+                store = listed;
+        }
+        m_viewModel.deleteVectorFile(
+            {fileId}, storeId, profile, [this, fileId, storeId, store, addAgain, profile](bool removed) {
+                if (!removed)
+                    return;
+                // The store no longer holds the file: its failed entry goes, whatever follows.
+                m_viewModel.storeMembership().forgetFailed(profile.profileId, storeId, fileId);
+                rebuildRows();
+                if (addAgain && store) {
+                    auto *batch = new AddToStoreBatch(m_viewModel, {fileId}, FileType::profileFile, *store, this);
+                    connect(batch, &AddToStoreBatch::ended, batch, &QObject::deleteLater);
+                    batch->start();
+                }
+            });
+    }
 }
 
 void ColumnFileView::rebuildRows()
@@ -198,7 +541,10 @@ void ColumnFileView::rebuildRows()
     const bool profileMode = isProfileMode();
     std::vector<FileRow> rows;
     m_built = BuiltRows{true, profileMode, std::nullopt, m_sortField, m_sortAscending, 0};
-    if (profileMode) {
+    if (profileMode && m_viewModel.cleanupView() != CleanupView::none) {
+        rows = cleanupRows();
+        m_built.valid = false;
+    } else if (profileMode) {
         const std::optional<QUuid> &profileId = m_viewModel.selectedProfileId();
         m_built.profileId = profileId;
         if (profileId) {
@@ -217,10 +563,13 @@ void ColumnFileView::rebuildRows()
         for (qsizetype i = 0; i < files.size(); ++i)
             rows.push_back(FileRow::fromVectorFile(files[i], i));
         m_built.sourceCount = files.size();
+        nameStoreRows(rows);
     }
     FileSorter(m_sortField, m_sortAscending).sort(rows);
     const bool hasMore = profileMode ? m_viewModel.hasMoreProfileFiles() : m_viewModel.hasMoreVectorFiles();
-    m_model->setRows(profileMode, std::move(rows), hasMore);
+    // Failed store files show a store file's columns (status instead of purpose).
+    const bool accountColumns = profileMode && m_viewModel.cleanupView() != CleanupView::failedToIndex;
+    m_model->setRows(accountColumns, std::move(rows), hasMore);
     rowsChanged();
 }
 
@@ -233,8 +582,9 @@ void ColumnFileView::logDisplayed(qsizetype count, const QUuid &profileId)
 void ColumnFileView::refreshRows()
 {
     const bool profileMode = isProfileMode();
-    const bool merged = profileMode ? mergeAppended(m_viewModel.profileFiles(), m_viewModel.selectedProfileId())
-                                    : mergeAppended(m_viewModel.files(), std::nullopt);
+    // Store listings are short and their rows are named from elsewhere: they are always rebuilt.
+    const bool merged = profileMode && m_viewModel.cleanupView() == CleanupView::none &&
+                        mergeAppended(m_viewModel.profileFiles(), m_viewModel.selectedProfileId());
     if (merged)
         rowsChanged();
     else
@@ -246,11 +596,6 @@ namespace {
 bool isListed(const ProfileFile &file, const std::optional<QUuid> &profileId)
 {
     return file.profileId == *profileId;
-}
-
-bool isListed(const VectorFile &, const std::optional<QUuid> &)
-{
-    return true;
 }
 
 } // namespace
@@ -270,10 +615,10 @@ bool ColumnFileView::mergeAppended(const QList<File> &files, const std::optional
     const qsizetype earlier = m_built.sourceCount;
     const qsizetype listedEarlier =
         std::count_if(files.cbegin(), files.cbegin() + earlier, [&](const File &f) { return isListed(f, profileId); });
-    if (listedEarlier != m_model->fileCount())
+    if (listedEarlier != m_model->listedCount())
         return false;
-    for (int row = 0; row < m_model->fileCount(); ++row) {
-        const FileRow &shown = m_model->fileAt(row);
+    for (int row = 0; row < m_model->listedCount(); ++row) {
+        const FileRow &shown = m_model->listedAt(row);
         if (shown.sourceIndex < 0 || shown.sourceIndex >= earlier)
             return false;
         const File &file = files[shown.sourceIndex];
@@ -295,7 +640,7 @@ bool ColumnFileView::mergeAppended(const QList<File> &files, const std::optional
     sorter.sort(added);
     m_built.sourceCount = files.size();
     if (profileMode)
-        logDisplayed(m_model->fileCount() + qsizetype(added.size()), *profileId);
+        logDisplayed(m_model->listedCount() + qsizetype(added.size()), *profileId);
     const bool hasMore = profileMode ? m_viewModel.hasMoreProfileFiles() : m_viewModel.hasMoreVectorFiles();
     m_model->mergeRows(std::move(added), sorter, hasMore);
     return true;
@@ -303,9 +648,11 @@ bool ColumnFileView::mergeAppended(const QList<File> &files, const std::optional
 
 void ColumnFileView::rowsChanged()
 {
-    const bool profileMode = isProfileMode();
-    m_headers->setMode(profileMode);
+    m_headers->setMode(m_model->isProfileMode());
+    pruneHiddenSelection();
     m_list->showSelection(m_selection.selectedFileIds());
+    refreshCounts();
+    refreshDetails();
     refreshLoadMoreRow();
     refreshOverlays();
 }
@@ -367,6 +714,7 @@ void ColumnFileView::selectionChanged()
 {
     m_list->showSelection(m_selection.selectedFileIds());
     refreshChrome();
+    refreshDetails();
     Q_EMIT selectedFileIdsChanged();
 }
 
@@ -378,6 +726,8 @@ const QSet<QString> &ColumnFileView::selectedFileIds() const
 void ColumnFileView::setSelectedFileIds(const QSet<QString> &ids)
 {
     m_selection.setSelectedFileIds(ids);
+    if (m_model->filter().isActive())
+        m_selection.keepShown(m_model->fileIds());
     selectionChanged();
 }
 
@@ -555,6 +905,10 @@ void ColumnFileView::onBottomEdge(double bottomEdge)
     const bool profileMode = isProfileMode();
     const bool hasMore = profileMode ? m_viewModel.hasMoreProfileFiles() : m_viewModel.hasMoreVectorFiles();
     const bool loading = profileMode ? m_viewModel.isLoadingMoreProfileFiles() : m_viewModel.isLoadingMoreVectorFiles();
+    // A filter that shows a few rows would reach the bottom after every page and page through the
+    // whole account; while one is active, the next page is loaded on request only.
+    if (m_model->filter().isActive())
+        return;
     if (LoadMoreTrigger::shouldLoadMore(m_model->fileCount(), hasMore, loading, bottomEdge))
         loadMore();
 }
@@ -579,6 +933,13 @@ QMenu *ColumnFileView::createContextMenu(const QString &rowFileId)
         });
     }
     menu->addSeparator();
+    if (isProfileMode() && m_viewModel.cleanupView() == CleanupView::failedToIndex) {
+        const auto chosen = [this, rowFileId] {
+            return m_selection.selectedFileIds().contains(rowFileId) ? selectedInTableOrder() : QStringList{rowFileId};
+        };
+        menu->addAction(tr("Remove from Store"), this, [this, chosen] { removeFailedFromStores(chosen(), false); });
+        menu->addAction(tr("Retry Indexing"), this, [this, chosen] { removeFailedFromStores(chosen(), true); });
+    }
     if (isProfileMode()) {
         menu->addAction(count > 1 ? tr("Delete %Ln Files", nullptr, int(count)) : tr("Delete File"), this,
                         [this, rowFileId] { requestDeleteOf(rowFileId); });

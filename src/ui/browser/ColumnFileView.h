@@ -2,7 +2,10 @@
 
 #include "ui/browser/FileSelection.h"
 #include "ui/browser/SortField.h"
+#include "viewmodel/CleanupView.h"
+#include "viewmodel/FileFilter.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -12,11 +15,14 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class ColumnHeadersView;
 class DropTargetOverlay;
+struct FileRow;
 class EmptyFilesView;
 class FileBrowserFlows;
+class FileDetailsPane;
 class FileListView;
 class FileTableModel;
 class FileViewToolbar;
@@ -24,6 +30,8 @@ class KeyEventModifier;
 class LoadingOverlay;
 class QMenu;
 class QStackedLayout;
+class QTimer;
+class QVBoxLayout;
 class UploadProgressPanel;
 class ViewModel;
 
@@ -85,6 +93,16 @@ public:
     void sortBy(SortField field);
     QStringList sortedFileIds() const;
 
+    // Filtering: the rows shown are those the filter admits; each listing (the account, each store)
+    // keeps its own filter until the profile changes.
+    const FileFilter &filter() const;
+    void setFilter(const FileFilter &filter);
+
+    // The details pane beside the rows: the selected file, or the count and size of several.
+    bool isDetailsShown() const;
+    void setDetailsShown(bool shown);
+    FileDetailsPane *detailsPane() const;
+
     // The window's pane draws its own "Loading files..." over the whole pane while account files
     // load; the table then leaves its own out, so the text is never drawn twice.
     void setProfileLoadingShownElsewhere(bool shownElsewhere);
@@ -118,6 +136,8 @@ Q_SIGNALS:
     void addToVectorStoreRequested(const QString &rowFileId, const QSet<QString> &selection);
     void isUploadingChanged(bool uploading);
     void loadMoreTriggered();
+    // The pane was shown or hidden, by setDetailsShown() or by its own close button.
+    void detailsShownChanged(bool shown);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -142,6 +162,19 @@ private:
     void selectionChanged();
     void forgetDeletedFiles(const QSet<QString> &deletedIds);
     void viewChanged();
+    QString filterKey() const;
+    void applyFilter(const FileFilter &filter);
+    void pruneHiddenSelection();
+    void refreshCounts();
+    void fillKindMenu();
+    void refreshDetails();
+    // Rows of a clean-up view, built from the account listing and every store's files.
+    std::vector<FileRow> cleanupRows();
+    // "Failed to Index": takes each chosen file out of its store and attaches it again.
+    void removeFailedFromStores(const QStringList &fileIds, bool addAgain);
+    QString storeOfFailedFile(const QString &fileId) const;
+    std::optional<QUuid> storeProfileId() const;
+    void nameStoreRows(std::vector<FileRow> &rows);
     void loadMore();
     void onBottomEdge(double bottomEdge);
     void showContextMenu(const QString &rowFileId, const QPoint &globalPos);
@@ -161,6 +194,13 @@ private:
     bool m_shownProfileMode = false;
     std::optional<QString> m_shownStoreId;
     std::optional<QUuid> m_shownProfileId;
+    CleanupView m_shownCleanup = CleanupView::none;
+    // The filters of the listings of the shown profile other than the one shown.
+    QHash<QString, FileFilter> m_filters;
+    QString m_filterKey;
+    // Store rows are named from the account listing; it is read again only after it changed.
+    bool m_accountNamesStale = true;
+    QTimer *m_namesTimer = nullptr;
 
     // What the table's rows were last built from: the mode, the profile, the order and how many files
     // of the list were looked at.
@@ -175,6 +215,8 @@ private:
     };
     BuiltRows m_built;
 
+    QVBoxLayout *m_column = nullptr;
+    FileDetailsPane *m_details = nullptr;
     FileViewToolbar *m_toolbar = nullptr;
     ColumnHeadersView *m_headers = nullptr;
     QWidget *m_listArea = nullptr;

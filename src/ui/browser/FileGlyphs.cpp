@@ -130,3 +130,15 @@ QIcon FileGlyphs::chevron(bool up, const QColor &color)
         painter.drawPolyline(QPolygonF({QPointF(2, 3.5), QPointF(5, 6.5), QPointF(8, 3.5)}));
     return QIcon(pixmap);
 }
+
+QIcon FileGlyphs::filter(const QColor &color)
+{
+    QPixmap pixmap = canvas(12, 2.0);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(strokePen(color, 18));
+    painter.drawLine(QPointF(1.5, 3), QPointF(10.5, 3));
+    painter.drawLine(QPointF(3.5, 6), QPointF(8.5, 6));
+    painter.drawLine(QPointF(5, 9), QPointF(7, 9));
+    return QIcon(pixmap);
+}

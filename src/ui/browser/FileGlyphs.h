@@ -18,4 +18,6 @@ public:
     static QIcon plus(const QColor &color);
     static QIcon trash(const QColor &color);
     static QIcon chevron(bool up, const QColor &color);
+    // Three shortening lines: the menu that narrows a listing.
+    static QIcon filter(const QColor &color);
 };

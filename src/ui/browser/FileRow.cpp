@@ -63,8 +63,18 @@ FileRow FileRow::fromVectorFile(const VectorFile &file, qsizetype sourceIndex)
     row.createdAtMs = instant(file.createdAt);
     row.size = file.usageBytes;
     row.sourceIndex = sourceIndex;
+    row.lastError = file.lastError;
     row.setKeys();
     return row;
+}
+
+void FileRow::takeAccountFile(const QString &accountName, const QString &accountPurpose, qint64 bytes)
+{
+    name = accountName;
+    purpose = accountPurpose;
+    size = bytes;
+    m_composed.reset();
+    setKeys();
 }
 
 bool FileRow::showsSame(const ProfileFile &file) const

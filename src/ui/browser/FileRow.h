@@ -20,6 +20,9 @@ struct FileRow
     // Position of the file in the list the row was built from; lets a later, longer list be checked
     // against the rows already built.
     qsizetype sourceIndex = -1;
+    // A store file: the purpose of the account file it is, once known, and why processing failed.
+    QString purpose;
+    QString lastError;
 
     // Canonically composed forms of name and status.
     const QString &nameKey() const { return m_composed ? m_composed->name : name; }
@@ -27,6 +30,8 @@ struct FileRow
 
     static FileRow fromProfileFile(const ProfileFile &file, qsizetype sourceIndex = -1);
     static FileRow fromVectorFile(const VectorFile &file, qsizetype sourceIndex = -1);
+    // A store row shows the account file's own name, size and purpose once they are known.
+    void takeAccountFile(const QString &accountName, const QString &accountPurpose, qint64 bytes);
 
     // Whether the row shows exactly what the file holds now.
     bool showsSame(const ProfileFile &file) const;

@@ -102,3 +102,20 @@ void FileSelection::prepareDeleteOf(const QString &rowId)
     if (!m_selectedFileIds.contains(rowId))
         m_selectedFileIds = {rowId};
 }
+
+bool FileSelection::keepShown(const QStringList &shown)
+{
+    const QSet<QString> visible(shown.cbegin(), shown.cend());
+    bool changed = false;
+    for (auto it = m_selectedFileIds.begin(); it != m_selectedFileIds.end();) {
+        if (visible.contains(*it)) {
+            ++it;
+        } else {
+            it = m_selectedFileIds.erase(it);
+            changed = true;
+        }
+    }
+    if (m_lastSelectedFileId && !visible.contains(*m_lastSelectedFileId))
+        m_lastSelectedFileId.reset();
+    return changed;
+}

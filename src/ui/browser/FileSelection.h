@@ -27,6 +27,9 @@ public:
     // A change of what is listed (mode, store or profile): ids and anchor both go.
     void reset();
     void setSelectedFileIds(const QSet<QString> &ids);
+    // Keeps only the selected ids among `shown` (a filter hid the others); the anchor goes with its
+    // row. Says whether anything changed.
+    bool keepShown(const QStringList &shown);
     // "Delete File" on a row: a row outside the selection becomes the selection; a row inside it
     // keeps the whole selection.
     void prepareDeleteOf(const QString &rowId);

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <tuple>
+
 FileTableModel::FileTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 SortField FileTableModel::fieldOfColumn(bool profileMode, int column)
@@ -53,6 +55,7 @@ void FileTableModel::setRows(bool profileMode, std::vector<FileRow> rows, bool l
     m_profileMode = profileMode;
     m_rows = std::move(rows);
     m_loadMoreRow = loadMoreRow && !m_rows.empty();
+    refreshShown();
     refreshIds();
     endResetModel();
 }
@@ -62,16 +65,78 @@ void FileTableModel::mergeRows(std::vector<FileRow> sortedRows, const FileSorter
     beginResetModel();
     sorter.merge(m_rows, std::move(sortedRows));
     m_loadMoreRow = loadMoreRow && !m_rows.empty();
+    refreshShown();
     refreshIds();
     endResetModel();
+}
+
+namespace {
+
+std::tuple<const QString &, const QString &, const QString &> filterKeys(const FileRow &row)
+{
+    return {row.name, row.id, row.statusText};
+}
+
+} // namespace
+
+void FileTableModel::refreshShown()
+{
+    m_shown.clear();
+    if (m_filter.isActive())
+        m_shown = m_filter.admitted(int(m_rows.size()), [this](int i) { return filterKeys(m_rows[size_t(i)]); });
 }
 
 void FileTableModel::refreshIds()
 {
     m_ids.clear();
-    m_ids.reserve(qsizetype(m_rows.size()));
-    for (const FileRow &row : m_rows)
-        m_ids.append(row.id);
+    const int count = fileCount();
+    m_ids.reserve(count);
+    for (int row = 0; row < count; ++row)
+        m_ids.append(shownAt(row).id);
+}
+
+void FileTableModel::setFilter(const FileFilter &filter)
+{
+    if (filter == m_filter)
+        return;
+    const bool narrowing = m_filter.isActive() && filter.narrows(m_filter);
+    beginResetModel();
+    m_filter = filter;
+    // Typing one more letter only looks again at the rows shown already.
+    if (narrowing)
+        m_shown = m_filter.admitted(m_shown, [this](int i) { return filterKeys(m_rows[size_t(i)]); });
+    else
+        refreshShown();
+    refreshIds();
+    endResetModel();
+}
+
+const FileFilter &FileTableModel::filter() const
+{
+    return m_filter;
+}
+
+qint64 FileTableModel::shownBytes() const
+{
+    qint64 total = 0;
+    for (int row = 0; row < fileCount(); ++row)
+        total += shownAt(row).size;
+    return total;
+}
+
+int FileTableModel::listedCount() const
+{
+    return int(m_rows.size());
+}
+
+const FileRow &FileTableModel::listedAt(int index) const
+{
+    return m_rows.at(size_t(index));
+}
+
+const FileRow &FileTableModel::shownAt(int row) const
+{
+    return m_filter.isActive() ? m_rows[size_t(m_shown[size_t(row)])] : m_rows[size_t(row)];
 }
 
 void FileTableModel::setLoadMoreRow(bool present)
@@ -103,12 +168,13 @@ bool FileTableModel::isProfileMode() const
 
 int FileTableModel::fileCount() const
 {
-    return int(m_rows.size());
+    return m_filter.isActive() ? int(m_shown.size()) : int(m_rows.size());
 }
 
 const FileRow &FileTableModel::fileAt(int row) const
 {
-    return m_rows.at(size_t(row));
+    Q_ASSERT(row >= 0 && row < fileCount());
+    return shownAt(row);
 }
 
 const QStringList &FileTableModel::fileIds() const
@@ -144,7 +210,7 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
             return tr("Load More Files");
         return {};
     }
-    const FileRow &row = m_rows[size_t(index.row())];
+    const FileRow &row = shownAt(index.row());
     const SortField field = fieldOfColumn(m_profileMode, index.column());
     switch (role) {
     case Qt::DisplayRole:
@@ -153,7 +219,9 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
         case SortField::name:
             return FileFormatting::displayName(row.name);
         case SortField::status:
-            return row.statusText;
+            // A failed store file says why in its row.
+            return row.lastError.isEmpty() ? row.statusText
+                                           : tr("%1: %2").arg(row.statusText, shownText(row.lastError));
         case SortField::createdAt:
             return QLocale().toString(QDateTime::fromMSecsSinceEpoch(row.createdAtMs).date(), QLocale::ShortFormat);
         case SortField::size:
@@ -161,7 +229,11 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
-        return field == SortField::name ? QVariant(shownText(row.id)) : QVariant();
+        if (field == SortField::name)
+            return shownText(row.id);
+        if (field == SortField::status && !row.lastError.isEmpty())
+            return shownText(row.lastError);
+        return {};
     case Qt::TextAlignmentRole:
         return field == SortField::size ? int(Qt::AlignRight | Qt::AlignVCenter)
                                         : int(Qt::AlignLeft | Qt::AlignVCenter);

@@ -2,6 +2,7 @@
 
 #include "ui/browser/FileRow.h"
 #include "ui/browser/SortField.h"
+#include "viewmodel/FileFilter.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -13,6 +14,10 @@ class FileSorter;
 // The rows of the file table in display order. The display role carries the formatted text, the
 // sort role the raw value (bytes, milliseconds, the composed string), so formatting costs only the
 // rows that are drawn.
+//
+// The model holds every listed row and shows those its filter admits: fileCount(), fileAt() and
+// fileIds() speak of the shown rows, so every action taken on them leaves hidden rows alone; the
+// listed ones are reached through listedCount() and listedAt().
 class FileTableModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -46,6 +51,13 @@ public:
     const FileRow &fileAt(int row) const;
     const QStringList &fileIds() const;
     int rowOfId(const QString &id) const;
+    int listedCount() const;
+    const FileRow &listedAt(int index) const;
+    // Shows only the rows `filter` admits; rows merged in later are filtered too.
+    void setFilter(const FileFilter &filter);
+    const FileFilter &filter() const;
+    // Total bytes of the shown rows.
+    qint64 shownBytes() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -54,10 +66,15 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    void refreshShown();
     void refreshIds();
+    const FileRow &shownAt(int row) const;
 
     bool m_profileMode = true;
     bool m_loadMoreRow = false;
     std::vector<FileRow> m_rows;
+    FileFilter m_filter;
+    // Indices into m_rows of the shown rows, in order, while the filter is active.
+    std::vector<int> m_shown;
     QStringList m_ids;
 };

@@ -5,8 +5,13 @@
 #include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -48,16 +53,21 @@ FileViewToolbar::FileViewToolbar(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(36);
     setAccessibleName(tr("File toolbar"));
-    m_stack = new QStackedLayout(this);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 12, 0);
+    row->setSpacing(8);
+    auto *pages = new QWidget(this);
+    row->addWidget(pages, 1);
+    m_stack = new QStackedLayout(pages);
 
-    m_uploadingPage = new QWidget(this);
+    m_uploadingPage = new QWidget(pages);
     auto *uploading = pageLayout(m_uploadingPage);
     uploading->setSpacing(6);
     uploading->addWidget(new SpinnerWidget(13, m_uploadingPage));
     uploading->addWidget(secondaryLabel(tr("Uploading..."), m_uploadingPage));
     uploading->addStretch();
 
-    m_selectionPage = new QWidget(this);
+    m_selectionPage = new QWidget(pages);
     auto *selection = pageLayout(m_selectionPage);
     m_selectionLabel = secondaryLabel(QString(), m_selectionPage);
     selection->addWidget(m_selectionLabel);
@@ -73,7 +83,7 @@ FileViewToolbar::FileViewToolbar(QWidget *parent) : QWidget(parent)
     m_deleteButton = framedButton(QIcon(), tr("Delete"), m_selectionPage);
     selection->addWidget(m_deleteButton);
 
-    m_idlePage = new QWidget(this);
+    m_idlePage = new QWidget(pages);
     auto *idle = pageLayout(m_idlePage);
     auto *dropIcon = new QLabel(m_idlePage);
     Theme::follow(dropIcon, [dropIcon] {
@@ -96,6 +106,39 @@ FileViewToolbar::FileViewToolbar(QWidget *parent) : QWidget(parent)
     m_stack->addWidget(m_selectionPage);
     m_stack->addWidget(m_idlePage);
     m_stack->setCurrentWidget(m_idlePage);
+
+    m_totalLabel = secondaryLabel(QString(), this);
+    m_totalLabel->setAccessibleName(tr("Total size"));
+    row->addWidget(m_totalLabel);
+    m_countLabel = secondaryLabel(QString(), this);
+    m_countLabel->setAccessibleName(tr("Shown files"));
+    m_countLabel->hide();
+    row->addWidget(m_countLabel);
+    m_filterField = new QLineEdit(this);
+    m_filterField->setAccessibleName(tr("Filter"));
+    m_filterField->setPlaceholderText(tr("Filter by name or ID"));
+    m_filterField->setClearButtonEnabled(true);
+    m_filterField->setFont(WindowStyle::body(12));
+    // It gives way first when the window is narrow, so the columns keep their room.
+    m_filterField->setMinimumWidth(120);
+    m_filterField->setMaximumWidth(200);
+    m_filterField->installEventFilter(this);
+    m_kindMenu = new QMenu(this);
+    m_kindMenu->setAccessibleName(tr("Filter by kind"));
+    m_kindAction = m_filterField->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_kindAction->setToolTip(tr("Filter by kind"));
+    Theme::follow(m_filterField, [this] { m_kindAction->setIcon(FileGlyphs::filter(WindowStyle::secondaryText())); });
+    row->addWidget(m_filterField);
+
+    connect(m_filterField, &QLineEdit::textEdited, this, &FileViewToolbar::filterTextEdited);
+    // The clear button changes the text without an edit; it still means "show everything".
+    connect(m_filterField, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.isEmpty() && !m_filterField->signalsBlocked())
+            Q_EMIT filterTextEdited(text);
+    });
+    connect(m_kindAction, &QAction::triggered, this,
+            [this] { m_kindMenu->popup(m_filterField->mapToGlobal(QPoint(0, m_filterField->height()))); });
+    connect(m_kindMenu, &QMenu::aboutToShow, this, &FileViewToolbar::kindMenuAboutToShow);
 
     connect(m_uploadButton, &QPushButton::clicked, this, &FileViewToolbar::uploadClicked);
     connect(m_deleteButton, &QPushButton::clicked, this, &FileViewToolbar::deleteClicked);
@@ -153,6 +196,82 @@ QPushButton *FileViewToolbar::clearButton() const
 QLabel *FileViewToolbar::selectionLabel() const
 {
     return m_selectionLabel;
+}
+
+QLineEdit *FileViewToolbar::filterField() const
+{
+    return m_filterField;
+}
+
+QMenu *FileViewToolbar::kindMenu() const
+{
+    return m_kindMenu;
+}
+
+QLabel *FileViewToolbar::countLabel() const
+{
+    return m_countLabel;
+}
+
+QLabel *FileViewToolbar::totalLabel() const
+{
+    return m_totalLabel;
+}
+
+void FileViewToolbar::setFilterText(const QString &text)
+{
+    if (m_filterField->text() == text)
+        return;
+    const QSignalBlocker blocker(m_filterField);
+    m_filterField->setText(text);
+}
+
+void FileViewToolbar::focusFilter()
+{
+    m_filterField->setFocus(Qt::ShortcutFocusReason);
+    m_filterField->selectAll();
+}
+
+void FileViewToolbar::setKindChoices(const QString &title, const QStringList &kinds, const QSet<QString> &chosen)
+{
+    m_kindMenu->clear();
+    m_kindMenu->addSection(title);
+    for (const QString &kind : kinds) {
+        QAction *action = m_kindMenu->addAction(kind);
+        action->setCheckable(true);
+        action->setChecked(chosen.contains(kind.toLower()));
+        connect(action, &QAction::triggered, this, [this, kind] { Q_EMIT kindToggled(kind); });
+    }
+    if (kinds.isEmpty())
+        m_kindMenu->addAction(tr("Nothing listed"))->setEnabled(false);
+}
+
+void FileViewToolbar::setCounts(bool filterActive, qsizetype shown, qsizetype listed)
+{
+    m_countLabel->setVisible(filterActive);
+    if (!filterActive)
+        return;
+    const QLocale locale;
+    m_countLabel->setText(tr("%1 of %2").arg(locale.toString(shown), locale.toString(listed)));
+}
+
+void FileViewToolbar::setTotalBytes(const QString &text)
+{
+    m_totalLabel->setText(text);
+    m_totalLabel->setVisible(!text.isEmpty());
+}
+
+bool FileViewToolbar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_filterField && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        const QSignalBlocker blocker(m_filterField);
+        m_filterField->clear();
+        Q_EMIT filterTextEdited(QString());
+        Q_EMIT filterEscaped();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FileViewToolbar::paintEvent(QPaintEvent *)

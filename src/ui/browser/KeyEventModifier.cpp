@@ -21,6 +21,8 @@ KeyEventModifier::Action KeyEventModifier::actionFor(int key, Qt::KeyboardModifi
         return Action::selectAll;
     if (control && !shift && key == Qt::Key_D)
         return Action::clearSelection;
+    if (control && !shift && key == Qt::Key_F)
+        return Action::find;
     if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && hasSelection)
         return Action::requestDelete;
     if (key == Qt::Key_Escape && modifiers == Qt::NoModifier && hasSelection)
@@ -67,7 +69,11 @@ bool KeyEventModifier::eventFilter(QObject *watched, QEvent *event)
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
     const bool hasSelection = m_handlers.hasSelection && m_handlers.hasSelection();
     const Action action = actionFor(keyEvent->key(), keyEvent->modifiers(), hasSelection);
-    if (action == Action::none || !isActive())
+    const bool editing = m_handlers.isEditingText && m_handlers.isEditingText();
+    // Backspace in the filter field deletes a letter, never the selected files.
+    const bool fieldKey = editing && (keyEvent->key() == Qt::Key_Backspace || keyEvent->key() == Qt::Key_Delete ||
+                                      keyEvent->key() == Qt::Key_Escape);
+    if (action == Action::none || fieldKey || !isActive())
         return QObject::eventFilter(watched, event);
     if (type == QEvent::ShortcutOverride) {
         // Claim the key so no shortcut takes it; the key press that follows is handled below.
@@ -86,6 +92,10 @@ bool KeyEventModifier::eventFilter(QObject *watched, QEvent *event)
     case Action::requestDelete:
         if (m_handlers.onDeleteRequest)
             m_handlers.onDeleteRequest();
+        break;
+    case Action::find:
+        if (m_handlers.onFind)
+            m_handlers.onFind();
         break;
     case Action::none:
         break;

@@ -10,6 +10,8 @@
 #include "ui/window/SidebarSectionHeader.h"
 #include "util/Log.h"
 #include "util/ShownText.h"
+#include "viewmodel/StoreFilesSweep.h"
+#include "viewmodel/StoreMembership.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QApplication>
@@ -130,6 +132,10 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     sectionsLayout->addWidget(m_filesHeader);
     m_allFiles = new SidebarRow(Icons::Name::Document, tr("All Files"), {}, m_sections);
     sectionsLayout->addWidget(m_allFiles);
+    m_notInAnyStore = new SidebarRow(Icons::Name::Document, tr("Not in Any Store"), {}, m_sections);
+    sectionsLayout->addWidget(m_notInAnyStore);
+    m_failedToIndex = new SidebarRow(Icons::Name::Warning, tr("Failed to Index"), {}, m_sections);
+    sectionsLayout->addWidget(m_failedToIndex);
     auto *sectionDivider = new QWidget(m_sections);
     auto *dividerLayout = new QVBoxLayout(sectionDivider);
     dividerLayout->setContentsMargins(12, 4, 12, 4);
@@ -176,6 +182,8 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
         m_filesOpen = !m_filesOpen;
         m_filesHeader->setOpen(m_filesOpen);
         m_allFiles->setVisible(m_filesOpen);
+        m_notInAnyStore->setVisible(m_filesOpen);
+        m_failedToIndex->setVisible(m_filesOpen);
         updateTabOrder();
     });
     connect(m_storesHeader, &QAbstractButton::clicked, this, [this] {
@@ -186,6 +194,21 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
         updateTabOrder();
     });
     connect(m_allFiles, &QAbstractButton::clicked, this, &ProfileSidebarView::selectAllFiles);
+    connect(m_notInAnyStore, &QAbstractButton::clicked, this,
+            [this] { selectCleanupView(CleanupView::notInAnyStore); });
+    connect(m_failedToIndex, &QAbstractButton::clicked, this,
+            [this] { selectCleanupView(CleanupView::failedToIndex); });
+    connect(&m_viewModel.storeFilesSweep(), &StoreFilesSweep::progressChanged, this,
+            &ProfileSidebarView::refreshSweepProgress);
+    connect(&m_viewModel.storeFilesSweep(), &StoreFilesSweep::finished, this, [this](const QString &error) {
+        refreshSweepProgress();
+        if (!error.isEmpty()) {
+            const QString text = tr("Could not list every store: %1").arg(error);
+            m_notInAnyStore->setSubtitle(text);
+            m_failedToIndex->setSubtitle(text);
+        }
+    });
+    connect(&m_viewModel, &ViewModel::cleanupViewChanged, this, &ProfileSidebarView::updateHighlights);
     connect(m_refresh, &QToolButton::clicked, this, &ProfileSidebarView::refreshStores);
     connect(m_edit, &QToolButton::clicked, this, [this] {
         if (m_viewModel.selectedProfileId())
@@ -193,7 +216,8 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     });
     for (SidebarButton *button :
          {static_cast<SidebarButton *>(m_menuButton), static_cast<SidebarButton *>(m_filesHeader),
-          static_cast<SidebarButton *>(m_allFiles), static_cast<SidebarButton *>(m_storesHeader)})
+          static_cast<SidebarButton *>(m_allFiles), static_cast<SidebarButton *>(m_notInAnyStore),
+          static_cast<SidebarButton *>(m_failedToIndex), static_cast<SidebarButton *>(m_storesHeader)})
         connectNavigation(button);
 
     connect(&m_viewModel, &ViewModel::selectedProfileIdChanged, this, [this] {
@@ -203,6 +227,10 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     });
     connect(&m_viewModel, &ViewModel::profilesChanged, this, &ProfileSidebarView::onProfilesChanged);
     connect(&m_viewModel, &ViewModel::vectorStoresChanged, this, &ProfileSidebarView::rebuildStoreRows);
+    for (auto signal : {&ViewModel::profileFilesChanged, &ViewModel::hasMoreProfileFilesChanged,
+                        &ViewModel::isLoadingProfileFilesChanged, &ViewModel::isLoadingMoreProfileFilesChanged,
+                        &ViewModel::selectedProfileIdChanged})
+        connect(&m_viewModel, signal, this, &ProfileSidebarView::refreshAccountTotal);
     connect(&m_viewModel, &ViewModel::selectedVectorStoreChanged, this, &ProfileSidebarView::updateHighlights);
     connect(&m_viewModel, &ViewModel::isProfileFilesSelectedChanged, this, &ProfileSidebarView::updateHighlights);
     connect(&m_viewModel, &ViewModel::isLoadingStoresChanged, this,
@@ -216,6 +244,7 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     // The menu's icons are drawn in the text colour.
     connect(&Theme::notifier(), &Theme::Notifier::changed, this, &ProfileSidebarView::rebuildMenu);
     rebuildSections();
+    refreshAccountTotal();
     m_overlay->setActive(m_viewModel.isLoadingStores());
 }
 
@@ -310,6 +339,45 @@ void ProfileSidebarView::rebuildSections()
     rebuildStoreRows();
 }
 
+QString ProfileSidebarView::filesTotal(qint64 count, qint64 bytes)
+{
+    const QLocale locale;
+    const QString files = count == 1 ? tr("1 file") : tr("%1 files").arg(locale.toString(count));
+    return tr("%1 · %2").arg(files, locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat));
+}
+
+QString ProfileSidebarView::storeTotals(const VectorStore &store)
+{
+    return store.fileCount ? filesTotal(*store.fileCount, store.usageBytes) : QString();
+}
+
+void ProfileSidebarView::refreshStoreTotals(SidebarRow *row, const VectorStore &store)
+{
+    const QString totals = storeTotals(store);
+    if (totals.isEmpty())
+        row->setSubtitle(store.id);
+    else
+        row->setSubtitle(totals, tr("%1, %2").arg(store.id, totals));
+}
+
+void ProfileSidebarView::refreshAccountTotal()
+{
+    const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
+    const bool complete = profileId && !m_viewModel.hasMoreProfileFiles() && !m_viewModel.isLoadingProfileFiles() &&
+                          !m_viewModel.isLoadingMoreProfileFiles();
+    qint64 count = 0;
+    qint64 bytes = 0;
+    if (complete) {
+        for (const ProfileFile &file : m_viewModel.profileFiles()) {
+            if (file.profileId == *profileId) {
+                ++count;
+                bytes += file.bytes;
+            }
+        }
+    }
+    m_allFiles->setSubtitle(complete && count > 0 ? filesTotal(count, bytes) : QString());
+}
+
 void ProfileSidebarView::rebuildStoreRows()
 {
     QList<VectorStore> stores;
@@ -328,6 +396,11 @@ void ProfileSidebarView::rebuildStoreRows()
     const qsizetype common = std::min({rowCount, stores.size(), m_shownStores.size(), m_storeRows.size()});
     while (kept < common && stores[kept].id == m_shownStores[kept].id && stores[kept].name == m_shownStores[kept].name)
         ++kept;
+    // Counts change without the list changing (files added or removed): those rows only relabel.
+    for (qsizetype i = 0; i < kept; ++i) {
+        if (stores[i].fileCount != m_shownStores[i].fileCount || stores[i].usageBytes != m_shownStores[i].usageBytes)
+            refreshStoreTotals(m_storeRows[i], stores[i]);
+    }
     if (kept < m_storeRows.size() || kept < rowCount) {
         const bool hadFocus = std::any_of(m_storeRows.cbegin() + kept, m_storeRows.cend(),
                                           [](const SidebarRow *row) { return row->hasFocus(); });
@@ -345,6 +418,7 @@ void ProfileSidebarView::rebuildStoreRows()
             auto *row = new SidebarRow(Icons::Name::Store, storeDisplayName(store), store.id, m_storesBox);
             // Reached by Tab through focusNextPrevChild, and by the arrows.
             row->setFocusPolicy(Qt::ClickFocus);
+            refreshStoreTotals(row, store);
             m_storesLayout->addWidget(row);
             // Shown now rather than on the layout's next pass, so the keys can reach a row at once.
             row->show();
@@ -379,7 +453,10 @@ void ProfileSidebarView::rebuildStoreRows()
 void ProfileSidebarView::updateHighlights()
 {
     const bool filesSelected = m_viewModel.isProfileFilesSelected();
-    m_allFiles->setHighlighted(filesSelected);
+    const CleanupView cleanup = m_viewModel.cleanupView();
+    m_allFiles->setHighlighted(filesSelected && cleanup == CleanupView::none);
+    m_notInAnyStore->setHighlighted(filesSelected && cleanup == CleanupView::notInAnyStore);
+    m_failedToIndex->setHighlighted(filesSelected && cleanup == CleanupView::failedToIndex);
     const std::optional<VectorStore> &store = m_viewModel.selectedVectorStore();
     for (qsizetype i = 0; i < m_storeRows.size(); ++i)
         m_storeRows[i]->setHighlighted(!filesSelected && store && store->id == m_shownStores[i].id);
@@ -387,15 +464,16 @@ void ProfileSidebarView::updateHighlights()
 
 void ProfileSidebarView::updateTabOrder()
 {
-    const QList<QWidget *> chain{m_menuButton,   m_noProfileAdd, m_filesHeader, m_allFiles,
-                                 m_storesHeader, m_refresh,      m_edit};
+    const QList<QWidget *> chain{m_menuButton,    m_noProfileAdd, m_filesHeader, m_allFiles, m_notInAnyStore,
+                                 m_failedToIndex, m_storesHeader, m_refresh,     m_edit};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
 
 QList<QWidget *> ProfileSidebarView::keyboardOrder() const
 {
-    QList<QWidget *> order{m_menuButton, m_noProfileAdd, m_filesHeader, m_allFiles, m_storesHeader};
+    QList<QWidget *> order{m_menuButton,    m_noProfileAdd,  m_filesHeader, m_allFiles,
+                           m_notInAnyStore, m_failedToIndex, m_storesHeader};
     if (m_storesOpen) {
         order.reserve(order.size() + m_storeRows.size() + 2);
         for (SidebarRow *row : m_storeRows)
@@ -433,7 +511,7 @@ void ProfileSidebarView::focusNeighbour(SidebarButton *from, int direction)
     if (m_sections->isVisible()) {
         order << m_filesHeader;
         if (m_filesOpen)
-            order << m_allFiles;
+            order << m_allFiles << m_notInAnyStore << m_failedToIndex;
         order << m_storesHeader;
         if (m_storesOpen) {
             for (SidebarRow *row : std::as_const(m_storeRows))
@@ -517,8 +595,50 @@ void ProfileSidebarView::refreshStores()
     }
 }
 
+void ProfileSidebarView::selectCleanupView(CleanupView view)
+{
+    const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
+    if (!profileId)
+        return;
+    const bool wasAccount = m_viewModel.isProfileFilesSelected();
+    m_viewModel.setSelectedVectorStore(std::nullopt);
+    m_viewModel.setIsProfileFilesSelected(true);
+    m_viewModel.setCleanupView(view);
+    // Both views need the account's files and every store's files.
+    if (!wasAccount || m_viewModel.profileFiles().isEmpty())
+        m_viewModel.fetchProfileFiles(*profileId, false);
+    QStringList storeIds;
+    for (const VectorStore &store : m_viewModel.vectorStores()) {
+        if (store.profileId == *profileId)
+            storeIds.append(store.id);
+    }
+    StoreFilesSweep &sweep = m_viewModel.storeFilesSweep();
+    StoreMembership &membership = m_viewModel.storeMembership();
+    membership.keepStores(*profileId, QSet<QString>(storeIds.cbegin(), storeIds.cend()));
+    const bool known = std::all_of(storeIds.cbegin(), storeIds.cend(),
+                                   [&](const QString &id) { return membership.hasStore(*profileId, id); });
+    if (!known && !sweep.isRunning()) {
+        const RequestProfile request = m_viewModel.currentRequestProfile();
+        sweep.start(*profileId, request.baseUrl, request.apiKey, storeIds);
+    }
+}
+
+void ProfileSidebarView::refreshSweepProgress()
+{
+    const StoreFilesSweep &sweep = m_viewModel.storeFilesSweep();
+    const QString progress =
+        sweep.isRunning() ? tr("Listing stores: %1 of %2")
+                                .arg(QLocale().toString(sweep.storesDone()), QLocale().toString(sweep.storesTotal()))
+                          : QString();
+    m_notInAnyStore->setSubtitle(progress);
+    m_failedToIndex->setSubtitle(progress);
+}
+
 void ProfileSidebarView::selectAllFiles()
 {
+    m_viewModel.storeFilesSweep().cancel();
+    refreshSweepProgress();
+    m_viewModel.setCleanupView(CleanupView::none);
     m_viewModel.setSelectedVectorStore(std::nullopt);
     m_viewModel.setIsProfileFilesSelected(true);
     if (const std::optional<QUuid> id = m_viewModel.selectedProfileId())
@@ -527,6 +647,9 @@ void ProfileSidebarView::selectAllFiles()
 
 void ProfileSidebarView::selectStore(const VectorStore &store)
 {
+    m_viewModel.storeFilesSweep().cancel();
+    refreshSweepProgress();
+    m_viewModel.setCleanupView(CleanupView::none);
     m_viewModel.setSelectedVectorStore(store);
     m_viewModel.setIsProfileFilesSelected(false);
 }
@@ -570,6 +693,16 @@ SidebarSectionHeader *ProfileSidebarView::storesHeader() const
 SidebarRow *ProfileSidebarView::allFilesRow() const
 {
     return m_allFiles;
+}
+
+SidebarRow *ProfileSidebarView::notInAnyStoreRow() const
+{
+    return m_notInAnyStore;
+}
+
+SidebarRow *ProfileSidebarView::failedToIndexRow() const
+{
+    return m_failedToIndex;
 }
 QList<SidebarRow *> ProfileSidebarView::storeRows() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/VectorStore.h"
+#include "viewmodel/CleanupView.h"
 
 #include <QList>
 #include <QPointer>
@@ -52,6 +53,8 @@ public:
     SidebarSectionHeader *filesHeader() const;
     SidebarSectionHeader *storesHeader() const;
     SidebarRow *allFilesRow() const;
+    SidebarRow *notInAnyStoreRow() const;
+    SidebarRow *failedToIndexRow() const;
     QList<SidebarRow *> storeRows() const;
     SidebarRow *storeRow(const QString &storeId) const;
     QLabel *noStoresLabel() const;
@@ -66,6 +69,10 @@ public:
     void copyVectorStoreId(const VectorStore &store);
     // What a store row shows: its name, or its id when the service sent no name.
     static QString storeDisplayName(const VectorStore &store);
+    // "24 files · 3.1 MB" from what the service counted, or empty when it sent no counts.
+    static QString storeTotals(const VectorStore &store);
+    // "3,400 files · 1.2 GB": a count of files and their size in the user's locale.
+    static QString filesTotal(qint64 count, qint64 bytes);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -80,6 +87,9 @@ private:
     void rebuildMenu();
     void rebuildSections();
     void rebuildStoreRows();
+    void refreshStoreTotals(SidebarRow *row, const VectorStore &store);
+    // The account's total under "All Files", once every page of its files is listed.
+    void refreshAccountTotal();
     void updateHighlights();
     void updateTabOrder();
     // The sidebar's controls that the keyboard can reach now, top to bottom.
@@ -93,6 +103,9 @@ private:
     void requestEditProfile(bool logIt);
     void refreshStores();
     void selectAllFiles();
+    // Shows a clean-up view, listing every store's files first when they are not all known yet.
+    void selectCleanupView(CleanupView view);
+    void refreshSweepProgress();
     void selectStore(const VectorStore &store);
 
     ViewModel &m_viewModel;
@@ -111,6 +124,8 @@ private:
     QWidget *m_sections = nullptr;
     SidebarSectionHeader *m_filesHeader = nullptr;
     SidebarRow *m_allFiles = nullptr;
+    SidebarRow *m_notInAnyStore = nullptr;
+    SidebarRow *m_failedToIndex = nullptr;
     SidebarSectionHeader *m_storesHeader = nullptr;
     QWidget *m_storesBox = nullptr;
     QVBoxLayout *m_storesLayout = nullptr;

@@ -79,6 +79,28 @@ QString SidebarRow::subtitle() const
     return m_fullSubtitle;
 }
 
+void SidebarRow::setSubtitle(const QString &subtitle, const QString &description)
+{
+    const QString spoken = description.isEmpty() ? subtitle : description;
+    setAccessibleDescription(spoken);
+    setToolTip(spoken.isEmpty() ? m_fullTitle : m_fullTitle + QLatin1Char('\n') + spoken);
+    if (subtitle == m_fullSubtitle)
+        return;
+    m_fullSubtitle = subtitle;
+    if (!m_subtitle && !subtitle.isEmpty()) {
+        m_subtitle = textLabel(subtitle, WindowStyle::body(10), &WindowStyle::secondaryText, this);
+        m_subtitle->installEventFilter(this);
+        if (auto *row = qobject_cast<QHBoxLayout *>(layout())) {
+            if (auto *column = qobject_cast<QVBoxLayout *>(row->itemAt(1)->layout()))
+                column->addWidget(m_subtitle);
+        }
+    }
+    if (m_subtitle) {
+        m_subtitle->setVisible(!subtitle.isEmpty());
+        elide();
+    }
+}
+
 bool SidebarRow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize && (watched == m_title || (m_subtitle && watched == m_subtitle)))

@@ -18,6 +18,8 @@ public:
 
     QString title() const;
     QString subtitle() const;
+    // Replaces the second line (an empty text leaves none) and the description read out with it.
+    void setSubtitle(const QString &subtitle, const QString &description = {});
     bool isHighlighted() const;
     void setHighlighted(bool highlighted);
 

@@ -1,0 +1,201 @@
+#include "TestServer.h"
+#include "api/HttpClient.h"
+#include "model/RecordBuilding.h"
+#include "viewmodel/StoreFilesSweep.h"
+#include "viewmodel/StoreMembership.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString kKey = QStringLiteral("sk-cleanup");
+const QUuid kProfile = QUuid::fromString(QStringLiteral("{1b4e28ba-2fa1-11d2-883f-0016d3cca427}"));
+
+QJsonObject accountFile(const QString &id, int created)
+{
+    return {{"id", id}, {"filename", id + ".txt"}, {"bytes", 10}, {"purpose", "assistants"}, {"created_at", created}};
+}
+
+QJsonObject storeFile(const QString &id, const QString &status, const QString &error = {})
+{
+    QJsonObject file{{"file_id", id}, {"status", status}, {"usage_bytes", 10}};
+    if (!error.isEmpty())
+        file.insert("last_error", QJsonObject{{"code", "invalid_file"}, {"message", error}});
+    return file;
+}
+
+// Account: f1..f6 and p000..p129. Store A holds f1 and a failed f2, store B a completed f2 and a
+// failed f3, store C the 130 p-files (two pages of store files). So f4, f5 and f6 are in no store, and
+// f2 in A and f3 in B failed.
+QJsonObject seed()
+{
+    QJsonArray files;
+    for (int i = 1; i <= 6; ++i)
+        files.append(accountFile(QStringLiteral("f%1").arg(i), 1700000000 + i));
+    QJsonArray paged;
+    for (int i = 0; i < 130; ++i) {
+        const QString id = QStringLiteral("p%1").arg(i, 3, 10, QLatin1Char('0'));
+        files.append(accountFile(id, 1700001000 + i));
+        paged.append(storeFile(id, "completed"));
+    }
+    const QJsonArray stores{
+        QJsonObject{{"id", "vs_a"},
+                    {"name", "A"},
+                    {"files", QJsonArray{storeFile("f1", "completed"), storeFile("f2", "failed", "Bad PDF.")}}},
+        QJsonObject{{"id", "vs_b"},
+                    {"name", "B"},
+                    {"files", QJsonArray{storeFile("f2", "completed"), storeFile("f3", "failed", "Too large.")}}},
+        QJsonObject{{"id", "vs_c"}, {"name", "C"}, {"files", paged}}};
+    return {{"accounts", QJsonArray{QJsonObject{{"key", kKey}, {"files", files}, {"vector_stores", stores}}}}};
+}
+
+QList<ProfileFile> listedAccount(TestServer &server)
+{
+    QList<ProfileFile> files;
+    for (const QJsonValue &value : server.accountState(kKey).value("files").toArray()) {
+        const QJsonObject file = value.toObject();
+        files.append(ProfileFile{file.value("id").toString(), file.value("filename").toString(), "assistants", "file",
+                                 dateFromUnixSeconds(file.value("created_at").toInteger()), 10, kProfile});
+    }
+    return files;
+}
+
+QStringList idsOf(const QList<ProfileFile> &files)
+{
+    QStringList ids;
+    for (const ProfileFile &file : files)
+        ids.append(file.id);
+    return ids;
+}
+
+} // namespace
+
+class CleanupViewsTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sweep_findsFilesInNoStoreAndFailedFiles();
+    void sweep_reportsProgressPerStore();
+    void cancel_stopsSendingAndChangesNothing();
+    void failedListing_endsTheSweepWithItsReason();
+};
+
+void CleanupViewsTest::sweep_findsFilesInNoStoreAndFailedFiles()
+{
+    TestServer server(seed());
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    HttpClient client;
+    StoreMembership membership;
+    StoreFilesSweep sweep(client, membership);
+    QSignalSpy finished(&sweep, &StoreFilesSweep::finished);
+
+    sweep.start(kProfile, server.baseUrlText(), kKey, {"vs_a", "vs_b", "vs_c"});
+    QVERIFY(sweep.isRunning());
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(0).at(0).toString(), QString());
+    QVERIFY(!sweep.isRunning());
+
+    const QList<ProfileFile> account = listedAccount(server);
+    QCOMPARE(account.size(), 136);
+    QCOMPARE(idsOf(membership.notInAnyStore(kProfile, account)), (QStringList{"f4", "f5", "f6"}));
+    // Another profile's view of the same ids knows of no store.
+    QCOMPARE(membership.notInAnyStore(QUuid::createUuid(), account).size(), 0);
+
+    const QList<VectorFile> failed = membership.failedFiles(kProfile);
+    QCOMPARE(failed.size(), 2);
+    QCOMPARE(failed.at(0).id, QStringLiteral("f2"));
+    QCOMPARE(failed.at(0).storeId, QStringLiteral("vs_a"));
+    QCOMPARE(failed.at(0).lastError, QStringLiteral("Bad PDF."));
+    QCOMPARE(failed.at(1).id, QStringLiteral("f3"));
+    QCOMPARE(failed.at(1).storeId, QStringLiteral("vs_b"));
+    QCOMPARE(failed.at(1).lastError, QStringLiteral("Too large."));
+
+    QCOMPARE(membership.storesHolding(kProfile, "f2"), (QStringList{"vs_a", "vs_b"}));
+    QCOMPARE(membership.storesHolding(kProfile, "p129"), QStringList{"vs_c"});
+    QVERIFY(membership.storesHolding(kProfile, "f4").isEmpty());
+
+    // A store deleted since is forgotten: what only it held is in no store now.
+    membership.keepStores(kProfile, {"vs_b", "vs_c"});
+    QCOMPARE(idsOf(membership.notInAnyStore(kProfile, account)), (QStringList{"f1", "f4", "f5", "f6"}));
+}
+
+void CleanupViewsTest::sweep_reportsProgressPerStore()
+{
+    TestServer server(seed());
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    HttpClient client;
+    StoreMembership membership;
+    StoreFilesSweep sweep(client, membership);
+    QSignalSpy progress(&sweep, &StoreFilesSweep::progressChanged);
+    QSignalSpy finished(&sweep, &StoreFilesSweep::finished);
+
+    sweep.start(kProfile, server.baseUrlText(), kKey, {"vs_a", "vs_b", "vs_c"});
+    QVERIFY(finished.wait(10000));
+    QStringList steps;
+    for (const QList<QVariant> &step : progress)
+        steps.append(QStringLiteral("%1/%2").arg(step.at(0).toInt()).arg(step.at(1).toInt()));
+    QCOMPARE(steps, (QStringList{"0/3", "1/3", "2/3", "3/3"}));
+    // Store C took two pages; the second continued after the first page's last file.
+    int pagesOfC = 0;
+    for (const TestServer::Request &request : server.requests()) {
+        if (request.path == QLatin1String("/v1/vector_stores/vs_c/files")) {
+            ++pagesOfC;
+            QVERIFY(request.query.contains(QLatin1String("limit=100")));
+        }
+    }
+    QCOMPARE(pagesOfC, 2);
+}
+
+void CleanupViewsTest::cancel_stopsSendingAndChangesNothing()
+{
+    TestServer server(seed());
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    QVERIFY(server.setFaults(
+        {{"rules",
+          QJsonArray{QJsonObject{{"method", "GET"}, {"path", "/v1/vector_stores/*/files"}, {"latency_ms", 200}}}}}));
+    HttpClient client;
+    StoreMembership membership;
+    StoreFilesSweep sweep(client, membership);
+    QSignalSpy finished(&sweep, &StoreFilesSweep::finished);
+    QSignalSpy progress(&sweep, &StoreFilesSweep::progressChanged);
+
+    QStringList stores;
+    for (int i = 0; i < 6; ++i)
+        stores.append(i % 2 ? QStringLiteral("vs_a") : QStringLiteral("vs_b"));
+    sweep.start(kProfile, server.baseUrlText(), kKey, stores);
+    sweep.cancel();
+    QVERIFY(!sweep.isRunning());
+    // The first four requests were out; their answers arrive and change nothing.
+    QTRY_COMPARE_WITH_TIMEOUT(server.stats().value("answered").toInt(), StoreFilesSweep::storesAtOnce, 10000);
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(progress.count(), 1);
+    QVERIFY(!membership.hasStore(kProfile, "vs_a"));
+    QVERIFY(!membership.hasStore(kProfile, "vs_b"));
+    QCOMPARE(server.requests().size(), StoreFilesSweep::storesAtOnce);
+}
+
+void CleanupViewsTest::failedListing_endsTheSweepWithItsReason()
+{
+    TestServer server(seed());
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    HttpClient client;
+    client.setMaxRetries(0);
+    StoreMembership membership;
+    StoreFilesSweep sweep(client, membership);
+    QSignalSpy finished(&sweep, &StoreFilesSweep::finished);
+
+    sweep.start(kProfile, server.baseUrlText(), kKey, {"vs_a", "vs_missing"});
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY2(finished.at(0).at(0).toString().contains(QLatin1String("vs_missing")),
+             qPrintable(finished.at(0).at(0).toString()));
+    QVERIFY(!sweep.isRunning());
+}
+
+QTEST_GUILESS_MAIN(CleanupViewsTest)
+#include "cleanupviews.moc"
