@@ -154,7 +154,7 @@ void DeleteBatchRunner::processNextDeleteBatch()
         // A cancelled run lets what is in flight finish but tries nothing again.
         DeletionOptions options;
         options.mayRetry = [self] { return self && !self->m_cancelled; };
-        options.notFoundIsDeleted = true;
+        options.notFoundIsDeleted = m_target.notFoundIsDeleted;
         options.window = m_window;
         options.failed = [self, id](const QString &reason) {
             if (self)

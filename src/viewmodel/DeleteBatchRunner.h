@@ -20,6 +20,10 @@ struct DeleteTarget
     // The key and base URL every request of the run is sent with; when not given, the runner takes
     // the selected profile's when it is created.
     std::optional<RequestProfile> sender;
+    // A 404 counts as deleted: the run deletes files it listed, so one no longer found is gone. A
+    // run over ids typed by someone reports it instead. (A 404 after an attempt whose answer was
+    // lost counts as deleted either way.)
+    bool notFoundIsDeleted = true;
 
     static DeleteTarget profile(const QUuid &profileId);
     static DeleteTarget vectorStore(const QString &storeId);

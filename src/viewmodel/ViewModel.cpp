@@ -21,7 +21,8 @@ ViewModel::Parts::Parts(ViewModel &viewModel, int maxListingPages)
       uploads(std::make_unique<UploadSteps>(*client, viewModel)), maxListingPages(maxListingPages)
 {}
 
-ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent) : QObject(parent)
+ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent)
+    : QObject(parent), m_rememberSelection(config.rememberSelection)
 {
     // The published properties start at their initial values (member initialisers).
 
@@ -103,6 +104,8 @@ void ViewModel::selectionPipeline()
     const ApiProfile profile = *found;
     setApiKey(profile.apiKey);
     setBaseUrl(profile.baseUrl);
+    if (!m_rememberSelection)
+        return;
     // Nothing here needs the outcome, and at start-up this runs before the window is built.
     m_profileStore->writeSecretTextInBackground(QString::fromLatin1(ProfileStore::selectedProfileIdKey), uuidText(id));
 }
