@@ -333,7 +333,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
 
 QString CommandLine::versionText()
 {
-    return Console::programName() + u' ' + QStringLiteral(QUENFOLD_VERSION);
+    return Console::programName() + u' ' + QStringLiteral(QUENFOLD_VERSION) + u'-' +
+           QStringLiteral(QUENFOLD_BUILD_NUMBER);
 }
 
 bool CommandLine::isSet(const QString &option) const
