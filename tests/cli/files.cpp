@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void delete_dryRunDeletesNothing();
     void delete_refusesBadIdInput_data();
     void delete_refusesBadIdInput();
+    void delete_onATerminal_asksFirst_data();
+    void delete_onATerminal_asksFirst();
 };
 
 void CliFilesTest::list_printsEveryMatchingFile_data()
@@ -250,6 +253,40 @@ void CliFilesTest::delete_refusesBadIdInput()
     QVERIFY2(result.exitCode == 2, qPrintable(result.describe()));
     QVERIFY2(result.err.contains(message.toUtf8()), qPrintable(result.describe()));
     QCOMPARE(accountFileIds(s.server).size(), 6);
+}
+
+void CliFilesTest::delete_onATerminal_asksFirst_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("deleted");
+
+    QTest::newRow("no") << QString() << QByteArray("n\n") << true << false;
+    QTest::newRow("no by default") << QString() << QByteArray("\n") << true << false;
+    QTest::newRow("yes") << QString() << QByteArray("y\n") << true << true;
+    QTest::newRow("--yes asks nothing") << QStringLiteral("--yes") << QByteArray() << false << true;
+}
+
+void CliFilesTest::delete_onATerminal_asksFirst()
+{
+    QFETCH(QString, options);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, deleted);
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        QSKIP("util-linux 'script' is needed to give the tool a terminal");
+    Setup s(smallAccount());
+    QVERIFY2(s.server.isRunning(), qPrintable(s.server.errorString()));
+    QVERIFY(s.stored);
+
+    // 'script' runs the tool on a pseudo-terminal and types the answer into it.
+    const CliRunner::Result result =
+        s.cli.runShell(QStringLiteral("printf '%1' | script -qec '\"$CLI\" files delete file-a1 %2' /dev/null")
+                           .arg(QString::fromLatin1(answer.replace("\n", "\\n")), options));
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    QCOMPARE(result.out.contains("Delete 1 file(s) from profile 'Main'? [y/N]"), asked);
+    QCOMPARE(!accountFileIds(s.server).contains(QStringLiteral("file-a1")), deleted);
 }
 
 QTEST_GUILESS_MAIN(CliFilesTest)

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,6 +109,7 @@ private Q_SLOTS:
     void upload_toTheAccount_createsTheFilesWithTheirPurpose();
     void upload_intoAStore_attachesTheFiles();
     void upload_refusesAMissingPath();
+    void upload_onATerminal_drawsAProgressBar();
     void storesList_printsEveryPage();
     void storeFiles_filtersByStatus_data();
     void storeFiles_filtersByStatus();
@@ -178,6 +180,26 @@ void CliStoresTest::upload_refusesAMissingPath()
     QVERIFY2(result.exitCode == 2, qPrintable(result.describe()));
     QVERIFY2(result.err.contains("Not a file"), qPrintable(result.describe()));
     QCOMPARE(s.server.accountState(kKey).value("files").toArray().size(), 3);
+}
+
+void CliStoresTest::upload_onATerminal_drawsAProgressBar()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        QSKIP("util-linux 'script' is needed to give the tool a terminal");
+    Setup s(seed());
+    QVERIFY2(s.server.isRunning(), qPrintable(s.server.errorString()));
+    QVERIFY(s.stored);
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("large.bin"), QByteArray(3 * 1024 * 1024, 'x')));
+
+    const CliRunner::Result result =
+        s.cli.runShell(QStringLiteral("script -qec '\"$CLI\" files upload \"$1\"' /dev/null < /dev/null")
+                           .replace(QStringLiteral("$1"), dir.filePath("large.bin")));
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    // The bar is redrawn in place and cleared before the summary.
+    QVERIFY2(result.out.contains("] 100% "), qPrintable(result.describe()));
+    QVERIFY2(result.out.contains("\r\033[K"), qPrintable(result.describe()));
+    QVERIFY2(result.out.contains("Uploaded 1 of 1 file(s)."), qPrintable(result.describe()));
 }
 
 void CliStoresTest::storesList_printsEveryPage()

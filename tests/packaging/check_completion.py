@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Checks the bash completion of quenfold-cli: it offers the commands the program's --help lists,
-and the right words after each part of a command line.
+"""Checks the shell completion of quenfold-cli: the bash one offers the commands the program's
+--help lists, and the right words after each part of a command line; the zsh one parses (when zsh
+is installed).
 
-    check_completion.py <quenfold-cli.bash> <quenfold-cli binary>
+    check_completion.py <quenfold-cli.bash> <_quenfold-cli> <quenfold-cli binary>
 
 Each case completes one command line in a fresh bash with the file sourced (without the
 bash-completion package, so its own fall-backs are what runs).
 """
+import shutil
 import os
 import subprocess
 import sys
@@ -51,7 +53,13 @@ def help_commands(binary):
 
 
 def main():
-    script, binary = sys.argv[1], sys.argv[2]
+    script, zsh_script, binary = sys.argv[1], sys.argv[2], sys.argv[3]
+    if shutil.which("zsh"):
+        result = subprocess.run(["zsh", "-n", zsh_script], capture_output=True, text=True)
+        if result.returncode != 0:
+            fail("zsh -n %s: %s" % (zsh_script, result.stderr.strip()))
+    else:
+        print("zsh is not installed: its completion is not parsed")
     commands = help_commands(binary)
     if not commands:
         fail("no commands in %s --help" % binary)
