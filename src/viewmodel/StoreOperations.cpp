@@ -131,15 +131,7 @@ void StoreOperations::createStore(const QString &name, const QStringList &fileId
         return;
     }
     sendJsonPost(m_client, *url, m_apiKey, QJsonDocument(body).toJson(QJsonDocument::Compact), this,
-                 [done](const HttpResponse &response) {
-                     if (!response.isSuccess()) {
-                         const OperationFailure failure = failureOf(response);
-                         done(failed<StoreData>(failure.status, failure.message));
-                         return;
-                     }
-                     const DecodeResult<StoreData> store = decodeStoreObject(response.body);
-                     done(store ? succeeded(store.value()) : failed<StoreData>(200, store.error().description));
-                 });
+                 [done](const HttpResponse &response) { answerStore(response, done); });
 }
 
 void StoreOperations::renameStore(const QString &storeId, const QString &name, Completion<StoreData> done)
@@ -150,15 +142,29 @@ void StoreOperations::renameStore(const QString &storeId, const QString &name, C
         return;
     }
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("name"), name}}).toJson(QJsonDocument::Compact);
-    sendJsonPost(m_client, *url, m_apiKey, body, this, [done](const HttpResponse &response) {
-        if (!response.isSuccess()) {
-            const OperationFailure failure = failureOf(response);
-            done(failed<StoreData>(failure.status, failure.message));
-            return;
-        }
-        const DecodeResult<StoreData> store = decodeStoreObject(response.body);
-        done(store ? succeeded(store.value()) : failed<StoreData>(200, store.error().description));
-    });
+    sendJsonPost(m_client, *url, m_apiKey, body, this,
+                 [done](const HttpResponse &response) { answerStore(response, done); });
+}
+
+void StoreOperations::fetchStore(const QString &storeId, Completion<StoreData> done)
+{
+    const std::optional<QUrl> url = urlOf(QStringLiteral("/v1/vector_stores/") + encodePathComponent(storeId));
+    if (!url) {
+        QTimer::singleShot(0, this, [done] { done(failed<StoreData>(0, tr("The base URL is not valid"))); });
+        return;
+    }
+    sendGet(m_client, *url, m_apiKey, this, [done](const HttpResponse &response) { answerStore(response, done); });
+}
+
+void StoreOperations::answerStore(const HttpResponse &response, const Completion<StoreData> &done)
+{
+    if (!response.isSuccess()) {
+        const OperationFailure failure = failureOf(response);
+        done(failed<StoreData>(failure.status, failure.message));
+        return;
+    }
+    const DecodeResult<StoreData> store = decodeStoreObject(response.body);
+    done(store ? succeeded(store.value()) : failed<StoreData>(200, store.error().description));
 }
 
 void StoreOperations::searchStore(const QString &storeId, const QString &query, int maxResults, bool rewriteQuery,

@@ -91,6 +91,7 @@ public:
     // expiryDays 0: the store never expires.
     void createStore(const QString &name, const QStringList &fileIds, int expiryDays, Completion<StoreData> done);
     void renameStore(const QString &storeId, const QString &name, Completion<StoreData> done);
+    void fetchStore(const QString &storeId, Completion<StoreData> done);
     // maxResults 1..50.
     void searchStore(const QString &storeId, const QString &query, int maxResults, bool rewriteQuery,
                      const std::optional<AttributeFilter> &filter, Completion<SearchResultsPage> done);
@@ -131,6 +132,7 @@ private:
                       const std::function<bool()> &mayRetry, const std::function<void(const QString &)> &failed,
                       const std::shared_ptr<RequestWindow> &window);
     static OperationFailure failureOf(const HttpResponse &response);
+    static void answerStore(const HttpResponse &response, const Completion<StoreData> &done);
 
     HttpClient &m_client;
     QString m_baseUrl;
