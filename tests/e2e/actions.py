@@ -12,7 +12,7 @@ through the X server: mouse clicks at the control's centre and key presses to th
 - type-ahead: a click on the first row, "report-00007" typed, Delete, Return on the confirmation: one
   DELETE, of report-00007.
 - store life: the first account file selected, Ctrl+Shift+N, a name typed and Return (the store is made
-  with that file), Ctrl+Shift+F, a query typed and Return, then File > "Delete Vector Store…", "Also
+  with that file), View > "Search This Store", a query typed and Return, then File > "Delete Vector Store…", "Also
   delete its files from the account" and "Delete": a POST /v1/vector_stores with the file, a search of
   the new store, the file's DELETE and then the store's, and neither left on the service.
 - profile switch: an Alpha store clicked, Beta chosen in the profile menu, then Ctrl+A, Delete,
@@ -429,6 +429,12 @@ def type_ahead_path(tree, base):
 STORE_NAME = "E2E Store"
 
 
+def menu_bar_item(tree, name):
+    """A title of the menu bar; Qt's bridge shows it as a menu or as a menu item."""
+    return wait_for(lambda: tree.find_all(pyatspi.ROLE_MENU, name) or tree.find_all(pyatspi.ROLE_MENU_ITEM, name),
+                    20, "the menu bar's %r" % name, lambda: tree.outline(pyatspi.ROLE_MENU_ITEM))[0]
+
+
 def store_life_path(tree, base):
     begin("store life: the first account file selected")
     click(find(tree, pyatspi.ROLE_PUSH_BUTTON, "All Files"), '"All Files"')
@@ -465,8 +471,9 @@ def store_life_path(tree, base):
     find(tree, pyatspi.ROLE_PUSH_BUTTON, STORE_NAME)
     settle(base)
 
-    begin("store life: Ctrl+Shift+F and a query")
-    key("ctrl+shift+f")
+    begin("store life: View > Search This Store and a query")
+    click(menu_bar_item(tree, "View"), 'the "View" menu')
+    click(find(tree, pyatspi.ROLE_MENU_ITEM, "Search This Store"), '"Search This Store"')
     click(find(tree, pyatspi.ROLE_TEXT, "Query"), "the query field")
     xdotool("type", "--delay", "30", "generated text")
     key("Return")
@@ -480,7 +487,7 @@ def store_life_path(tree, base):
     screenshot("store-search")
 
     begin("store life: File > Delete Vector Store")
-    click(find(tree, pyatspi.ROLE_MENU, "File"), 'the "File" menu')
+    click(menu_bar_item(tree, "File"), 'the "File" menu')
     click(find(tree, pyatspi.ROLE_MENU_ITEM, "Delete Vector Store\u2026"), '"Delete Vector Store\u2026"')
     box = find(tree, pyatspi.ROLE_CHECK_BOX, "Also delete its files from the account")
     screenshot("store-delete-confirmation")
