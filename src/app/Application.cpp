@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowWatcher.h"
 #include "app/MenuController.h"
+#include "app/StoreActions.h"
 #include "ui/common/icons/Icons.h"
 #include "ui/window/PreferencesDialog.h"
 #include "ui/window/WindowTitleManager.h"
@@ -55,12 +56,19 @@ void Application::buildStandardMenus()
     quit->setMenuRole(QAction::QuitRole);
     MenuController::bindMenuItem(quit, QCoreApplication::instance(), "quit");
     connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    QMenu *fileMenu = bar->addMenu(tr("File"));
+    fileMenu->addAction(m_mainWindow->storeActions()->newStoreAction());
+    fileMenu->addAction(m_mainWindow->storeActions()->saveCopyAction());
+    fileMenu->addSeparator();
+    fileMenu->addAction(m_mainWindow->storeActions()->renameAction());
+    fileMenu->addAction(m_mainWindow->storeActions()->deleteAction());
     QMenu *viewMenu = bar->addMenu(QStringLiteral("View"));
     QAction *refresh = viewMenu->addAction(QStringLiteral("Refresh"));
     refresh->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
     // Only while the main window is active: a key in a dialog belongs to that dialog.
     refresh->setShortcutContext(Qt::WindowShortcut);
     connect(refresh, &QAction::triggered, m_viewModel.get(), &ViewModel::reloadCurrentView);
+    viewMenu->addAction(m_mainWindow->storeActions()->searchAction());
     viewMenu->addSeparator();
     m_appearance->addMenu(viewMenu);
     viewMenu->addSeparator();

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 // Where a deletion run sends its requests: the account of a profile, or one vector store.
@@ -43,7 +44,15 @@ public:
     // The displayed figure and the progress line are refreshed this often, and at the end.
     static constexpr int reportInterval = 50;
 
+    // Sends one deletion of the run; the completion hears whether the file is gone.
+    using Deleter =
+        std::function<void(const QString &id, const ViewModel::Completion &completion, const DeletionOptions &options)>;
+
     DeleteBatchRunner(ViewModel &viewModel, const QStringList &fileIds, const DeleteTarget &target,
+                      QObject *parent = nullptr);
+    // A run whose single deletions are sent by `deleter` instead of the view model (the target's
+    // sender must be given); batching, cancelling and counting are the same.
+    DeleteBatchRunner(Deleter deleter, const QStringList &fileIds, const DeleteTarget &target,
                       QObject *parent = nullptr);
     ~DeleteBatchRunner() override;
 
@@ -85,7 +94,7 @@ private:
     void finishDeleteBatch();
     bool isProfileRun() const;
 
-    ViewModel &m_viewModel;
+    Deleter m_deleter;
     DeleteTarget m_target;
     QStringList m_idsToSend;
     int m_total = 0;

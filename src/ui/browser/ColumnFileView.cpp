@@ -567,6 +567,10 @@ QMenu *ColumnFileView::createContextMenu(const QString &rowFileId)
             Q_EMIT addToVectorStoreRequested(rowFileId, m_selection.selectedFileIds());
         });
     }
+    if (isProfileMode())
+        menu->addAction(tr("Save a Copy…"), this, [this, rowFileId] { Q_EMIT saveCopyRequested(rowFileId); });
+    else
+        menu->addAction(tr("Show Contents"), this, [this, rowFileId] { Q_EMIT showContentsRequested(rowFileId); });
     menu->addSeparator();
     if (isProfileMode()) {
         menu->addAction(count > 1 ? QStringLiteral("Delete %1 Files").arg(count) : QStringLiteral("Delete File"), this,
