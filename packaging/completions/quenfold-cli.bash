@@ -58,7 +58,7 @@ _quenfold_cli()
     if [[ -z $action ]]; then
         case $group in
             files) COMPREPLY=($(compgen -W "list delete upload --help" -- "$cur")) ;;
-            stores) COMPREPLY=($(compgen -W "list files add --help" -- "$cur")) ;;
+            stores) COMPREPLY=($(compgen -W "list files add create rename delete search --help" -- "$cur")) ;;
             *) COMPREPLY=($(compgen -W "$global" -- "$cur")) ;;
         esac
         return
@@ -81,6 +81,9 @@ _quenfold_cli()
             fi
             ;;
         "stores files") options+=" --status" ;;
+        "stores create") options+=" --file" ;;
+        "stores delete") options+=" --with-files --yes" ;;
+        "stores search") options+=" --max" ;;
     esac
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
 }

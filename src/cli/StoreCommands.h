@@ -8,9 +8,11 @@
 
 class AddToStoreBatch;
 class CliSession;
+class StoreOperations;
 
-// The "stores" commands: list, files and add, on the window's own engine (the paged listing and the
-// add-to-store batch).
+// The "stores" commands on the window's own engine: listings through the paged listing, attaching
+// through the add-to-store batch, and creating, renaming, deleting and searching through the store
+// operations.
 class StoreCommands final : public QObject
 {
     Q_OBJECT
@@ -30,9 +32,15 @@ private:
     void files();
     void add();
     void addEnded();
+    void create();
+    void rename();
+    void remove();
+    void search();
+    StoreOperations &operations();
     void finish(int exitStatus);
 
     CliSession &m_session;
     Finished m_finished;
     std::unique_ptr<AddToStoreBatch> m_add;
+    std::unique_ptr<StoreOperations> m_operations;
 };

@@ -85,6 +85,8 @@ def main():
         (["quenfold-cli", "--profile", "Work", "files", "list", "--n"], ["--not-in-any-store"]),
         (["quenfold-cli", "stores", "files", "vs_1", "--status", "c"], ["cancelled", "completed"]),
         (["quenfold-cli", "stores", "files", "vs_1", "--s"], ["--status"]),
+        (["quenfold-cli", "stores", "delete", "vs_1", "--w"], ["--with-files"]),
+        (["quenfold-cli", "stores", "search", "vs_1", "--m"], ["--max"]),
     ]
     for words, expected in cases:
         offered = complete(script, words)
