@@ -122,6 +122,8 @@ struct HttpClient::Exchange
 struct HttpClient::Attempt
 {
     QByteArray body;
+    // Bytes of a download written to the sink.
+    qint64 sunk = 0;
     QString limitReason;
     bool deadlineHit = false;
     bool finished = false;
@@ -317,7 +319,7 @@ void HttpClient::sendNow(const std::shared_ptr<Exchange> &exchange)
             [this, exchange, state, reply] { checkHead(exchange, state, reply); });
     connect(reply, &QNetworkReply::readyRead, this,
             [this, exchange, state, reply] { readArrived(exchange, state, reply); });
-    if (!exchange->device) {
+    if (!exchange->device && !exchange->options.sink) {
         // A server that drips its answer keeps the idle time-out from ever firing.
         auto *deadline = new QTimer(reply);
         deadline->setSingleShot(true);
@@ -336,6 +338,20 @@ void HttpClient::sendNow(const std::shared_ptr<Exchange> &exchange)
                 reply->abort();
         });
     }
+    if (exchange->options.downloadProgress) {
+        connect(reply, &QNetworkReply::downloadProgress, this, [exchange, reply](qint64 received, qint64 total) {
+            if (!exchange->options.downloadProgress(received, total))
+                reply->abort();
+        });
+    }
+}
+
+bool HttpClient::writesToSink(const std::shared_ptr<Exchange> &exchange, QNetworkReply *reply)
+{
+    if (!exchange->options.sink)
+        return false;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 200 && status < 300;
 }
 
 void HttpClient::checkHead(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
@@ -353,7 +369,7 @@ void HttpClient::checkHead(const std::shared_ptr<Exchange> &exchange, const std:
     }
     bool known = false;
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (known && announced > m_maxAnswerBytes) {
+    if (known && announced > m_maxAnswerBytes && !writesToSink(exchange, reply)) {
         giveUp(exchange, state, reply,
                QStringLiteral("Answer too large (") + QString::number(announced) +
                    QStringLiteral(" bytes announced, at most ") + QString::number(m_maxAnswerBytes) + QLatin1Char(')'),
@@ -368,6 +384,15 @@ void HttpClient::readArrived(const std::shared_ptr<Exchange> &exchange, const st
     if (state->finished)
         return;
     const QByteArray chunk = reply->readAll();
+    if (writesToSink(exchange, reply)) {
+        if (!chunk.isEmpty() && exchange->options.sink->write(chunk) != chunk.size()) {
+            giveUp(exchange, state, reply, QStringLiteral("Could not write the download"),
+                   QStringLiteral("could not write the download: ") + exchange->options.sink->errorString());
+            return;
+        }
+        state->sunk += chunk.size();
+        return;
+    }
     if (state->body.size() + chunk.size() > m_maxAnswerBytes) {
         // The part read so far goes at once: one oversized answer is never held whole.
         state->body = QByteArray();
@@ -431,7 +456,9 @@ void HttpClient::finishAttempt(const std::shared_ptr<Exchange> &exchange, const 
         rateLimited && exchange->options.rateLimitIsFlowControl && exchange->rateLimitWaits < maxRateLimitWaits;
     // A server that sent too much once would send it again; a deadline counts as a time-out.
     const bool overLimit = !state->limitReason.isEmpty() && !state->deadlineHit;
-    const bool retry = !overLimit && (flowControl || m_retryPolicy.shouldRetry(outcome, exchange->retries));
+    // Part of a download is already written where it goes: trying again would write it twice.
+    const bool retry =
+        !overLimit && state->sunk == 0 && (flowControl || m_retryPolicy.shouldRetry(outcome, exchange->retries));
     const bool allowed = !exchange->options.mayRetry || exchange->options.mayRetry();
     if (retry && allowed) {
         if (response.hasTransportError())

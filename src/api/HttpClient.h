@@ -70,6 +70,12 @@ public:
         std::shared_ptr<RequestWindow> window;
         // Hears the body go out (bytes sent, total); returning false aborts the transfer.
         std::function<bool(qint64 sent, qint64 total)> uploadProgress;
+        // Download mode: the body of a 2xx answer is written to this device as it arrives and is not
+        // kept in the response; neither the answer deadline nor the answer size cap applies to it,
+        // only the idle time-out. An attempt that wrote part of a body is not tried again.
+        QPointer<QIODevice> sink;
+        // Hears a download arrive (bytes received, total or -1); returning false aborts it.
+        std::function<bool(qint64 received, qint64 total)> downloadProgress;
     };
     static constexpr int maxRateLimitWaits = 20;
 
@@ -130,6 +136,7 @@ private:
                      QNetworkReply *reply);
     void checkHead(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
                    QNetworkReply *reply);
+    static bool writesToSink(const std::shared_ptr<Exchange> &exchange, QNetworkReply *reply);
     void giveUp(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state, QNetworkReply *reply,
                 const QString &logText, const QString &reason);
     void deliver(const std::shared_ptr<Exchange> &exchange, HttpResponse response);

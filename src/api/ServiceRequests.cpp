@@ -37,3 +37,9 @@ void sendStreamedPost(HttpClient &client, const QUrl &url, const QString &apiKey
     request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
     client.send("POST", request, std::move(body), context, options, std::move(completion));
 }
+
+void sendDownload(HttpClient &client, const QUrl &url, const QString &apiKey, const QObject *context,
+                  const HttpClient::SendOptions &options, HttpClient::Completion completion)
+{
+    client.send("GET", makeStandardRequest(url, apiKey), QByteArray(), context, options, std::move(completion));
+}

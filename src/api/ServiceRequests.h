@@ -30,3 +30,7 @@ void sendJsonPost(HttpClient &client, const QUrl &url, const QString &apiKey, co
 void sendStreamedPost(HttpClient &client, const QUrl &url, const QString &apiKey, const QByteArray &contentType,
                       std::unique_ptr<QIODevice> body, const QObject *context, const HttpClient::SendOptions &options,
                       HttpClient::Completion completion);
+
+// GET `url` with the answer's body written to `options.sink` as it arrives (see HttpClient::SendOptions).
+void sendDownload(HttpClient &client, const QUrl &url, const QString &apiKey, const QObject *context,
+                  const HttpClient::SendOptions &options, HttpClient::Completion completion);

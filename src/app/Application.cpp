@@ -6,6 +6,7 @@
 #include "app/MenuController.h"
 #include "platform/SettingsStore.h"
 #include "ui/browser/ColumnFileView.h"
+#include "app/StoreActions.h"
 #include "ui/common/icons/Icons.h"
 #include "ui/window/PreferencesDialog.h"
 #include "ui/window/WindowTitleManager.h"
@@ -57,6 +58,12 @@ void Application::buildStandardMenus()
     quit->setMenuRole(QAction::QuitRole);
     MenuController::bindMenuItem(quit, QCoreApplication::instance(), "quit");
     connect(quit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    QMenu *fileMenu = bar->addMenu(tr("File"));
+    fileMenu->addAction(m_mainWindow->storeActions()->newStoreAction());
+    fileMenu->addAction(m_mainWindow->storeActions()->saveCopyAction());
+    fileMenu->addSeparator();
+    fileMenu->addAction(m_mainWindow->storeActions()->renameAction());
+    fileMenu->addAction(m_mainWindow->storeActions()->deleteAction());
     QMenu *viewMenu = bar->addMenu(tr("View"));
     QAction *refresh = viewMenu->addAction(tr("Refresh"));
     refresh->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
@@ -79,6 +86,7 @@ void Application::buildStandardMenus()
         settings.setString(detailsKey, shown ? QStringLiteral("true") : QStringLiteral("false"));
         settings.sync();
     });
+    viewMenu->addAction(m_mainWindow->storeActions()->searchAction());
     viewMenu->addSeparator();
     m_appearance->addMenu(viewMenu);
     viewMenu->addSeparator();

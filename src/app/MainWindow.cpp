@@ -1,8 +1,10 @@
 #include "app/MainWindow.h"
 
+#include "app/StoreActions.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/flows/FileBrowserFlows.h"
 #include "ui/window/MainContent.h"
+#include "ui/window/ProfileSidebarView.h"
 #include "ui/window/WindowTitleManager.h"
 #include "util/Branding.h"
 
@@ -21,6 +23,9 @@ MainWindow::MainWindow(ViewModel &viewModel, WindowTitleManager &titleManager, Q
     connect(m_fileView, &ColumnFileView::isUploadingChanged, m_content, &MainContent::setUploadInProgress);
     setWindowTitle(Branding::tagline());
     setCentralWidget(m_content);
+    m_storeActions = new StoreActions(viewModel, m_content, m_fileView, this);
+    m_content->sidebar()->setStoreMenuExtender(
+        [this](QMenu *menu, const VectorStore &store) { m_storeActions->addStoreItems(menu, store); });
     setMinimumSize(760, 480);
     resize(1100, 700);
 }
@@ -42,6 +47,11 @@ MainContent *MainWindow::mainContent() const
 ColumnFileView *MainWindow::fileView() const
 {
     return m_fileView;
+}
+
+StoreActions *MainWindow::storeActions() const
+{
+    return m_storeActions;
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -4,6 +4,7 @@
 
 class ColumnFileView;
 class MainContent;
+class StoreActions;
 class ViewModel;
 class WindowTitleManager;
 
@@ -24,6 +25,7 @@ public:
 
     MainContent *mainContent() const;
     ColumnFileView *fileView() const;
+    StoreActions *storeActions() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -31,4 +33,5 @@ protected:
 private:
     MainContent *m_content = nullptr;
     ColumnFileView *m_fileView = nullptr;
+    StoreActions *m_storeActions = nullptr;
 };

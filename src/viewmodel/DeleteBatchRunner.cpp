@@ -24,13 +24,28 @@ DeleteTarget DeleteTarget::vectorStore(const QString &storeId)
 
 DeleteBatchRunner::DeleteBatchRunner(ViewModel &viewModel, const QStringList &fileIds, const DeleteTarget &target,
                                      QObject *parent)
-    : QObject(parent), m_viewModel(viewModel), m_target(target), m_idsToSend(fileIds), m_total(int(fileIds.size())),
+    : QObject(parent), m_target(target), m_idsToSend(fileIds), m_total(int(fileIds.size())),
       m_remainingFilesToDelete(int(fileIds.size())), m_window(std::make_shared<RequestWindow>(batchSize))
 {
     // Bound now: a profile switch during the run never lends its key to the rest of it.
     if (!m_target.sender)
         m_target.sender = viewModel.currentRequestProfile();
+    const bool profileRun = isProfileRun();
+    m_deleter = [&viewModel, profileRun, storeId = m_target.storeId, sender = *m_target.sender](
+                    const QString &id, const ViewModel::Completion &completion, const DeletionOptions &options) {
+        if (profileRun)
+            viewModel.deleteProfileFile({id}, sender, completion, options);
+        else
+            viewModel.deleteVectorFile({id}, storeId, sender, completion, options);
+    };
 }
+
+DeleteBatchRunner::DeleteBatchRunner(Deleter deleter, const QStringList &fileIds, const DeleteTarget &target,
+                                     QObject *parent)
+    : QObject(parent), m_deleter(std::move(deleter)), m_target(target), m_idsToSend(fileIds),
+      m_total(int(fileIds.size())), m_remainingFilesToDelete(int(fileIds.size())),
+      m_window(std::make_shared<RequestWindow>(batchSize))
+{}
 
 DeleteBatchRunner::~DeleteBatchRunner() = default;
 
@@ -154,16 +169,13 @@ void DeleteBatchRunner::processNextDeleteBatch()
         // A cancelled run lets what is in flight finish but tries nothing again.
         DeletionOptions options;
         options.mayRetry = [self] { return self && !self->m_cancelled; };
-        options.notFoundIsDeleted = true;
+        options.notFoundIsDeleted = m_target.notFoundIsDeleted;
         options.window = m_window;
         options.failed = [self, id](const QString &reason) {
             if (self)
                 self->m_failureReasons.insert(id, reason);
         };
-        if (isProfileRun())
-            m_viewModel.deleteProfileFile({id}, *m_target.sender, completion, options);
-        else
-            m_viewModel.deleteVectorFile({id}, m_target.storeId, *m_target.sender, completion, options);
+        m_deleter(id, completion, options);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 // Where a deletion run sends its requests: the account of a profile, or one vector store.
@@ -20,6 +21,10 @@ struct DeleteTarget
     // The key and base URL every request of the run is sent with; when not given, the runner takes
     // the selected profile's when it is created.
     std::optional<RequestProfile> sender;
+    // A 404 counts as deleted: the run deletes files it listed, so one no longer found is gone. A
+    // run over ids typed by someone reports it instead. (A 404 after an attempt whose answer was
+    // lost counts as deleted either way.)
+    bool notFoundIsDeleted = true;
 
     static DeleteTarget profile(const QUuid &profileId);
     static DeleteTarget vectorStore(const QString &storeId);
@@ -39,7 +44,15 @@ public:
     // The displayed figure and the progress line are refreshed this often, and at the end.
     static constexpr int reportInterval = 50;
 
+    // Sends one deletion of the run; the completion hears whether the file is gone.
+    using Deleter =
+        std::function<void(const QString &id, const ViewModel::Completion &completion, const DeletionOptions &options)>;
+
     DeleteBatchRunner(ViewModel &viewModel, const QStringList &fileIds, const DeleteTarget &target,
+                      QObject *parent = nullptr);
+    // A run whose single deletions are sent by `deleter` instead of the view model (the target's
+    // sender must be given); batching, cancelling and counting are the same.
+    DeleteBatchRunner(Deleter deleter, const QStringList &fileIds, const DeleteTarget &target,
                       QObject *parent = nullptr);
     ~DeleteBatchRunner() override;
 
@@ -81,7 +94,7 @@ private:
     void finishDeleteBatch();
     bool isProfileRun() const;
 
-    ViewModel &m_viewModel;
+    Deleter m_deleter;
     DeleteTarget m_target;
     QStringList m_idsToSend;
     int m_total = 0;

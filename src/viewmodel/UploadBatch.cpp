@@ -102,6 +102,11 @@ QString UploadBatch::fileName(int index) const
     return sourceName(m_urls.at(index));
 }
 
+QString UploadBatch::fileId(int index) const
+{
+    return m_files.at(index).fileId;
+}
+
 bool UploadBatch::isFinished(int index) const
 {
     return m_files.at(index).finished;

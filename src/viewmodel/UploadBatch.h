@@ -61,6 +61,8 @@ public:
     // The file name of each source, in order.
     QString fileName(int index) const;
     bool isFinished(int index) const;
+    // The id the service gave the file, once it has one (empty before, and for a failed upload).
+    QString fileId(int index) const;
     // How the batch went so far (complete once `ended` was emitted).
     BatchOutcome outcome() const;
 

@@ -23,7 +23,8 @@ ViewModel::Parts::Parts(ViewModel &viewModel, int maxListingPages)
       sweep(std::make_unique<StoreFilesSweep>(*client, membership)), maxListingPages(maxListingPages)
 {}
 
-ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent) : QObject(parent)
+ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent)
+    : QObject(parent), m_rememberSelection(config.rememberSelection)
 {
     // The published properties start at their initial values (member initialisers).
 
@@ -105,6 +106,8 @@ void ViewModel::selectionPipeline()
     const ApiProfile profile = *found;
     setApiKey(profile.apiKey);
     setBaseUrl(profile.baseUrl);
+    if (!m_rememberSelection)
+        return;
     // Nothing here needs the outcome, and at start-up this runs before the window is built.
     m_profileStore->writeSecretTextInBackground(QString::fromLatin1(ProfileStore::selectedProfileIdKey), uuidText(id));
 }

@@ -45,6 +45,9 @@ struct ViewModelConfig
     int secretStoreTimeLimitMs = 3000;
     // The most pages one listing takes before it stops, whatever the service says.
     int maxListingPages = 2000;
+    // Write the selected profile back to the secret store when it changes. The command-line tool
+    // picks a profile for one run and leaves the window's choice alone.
+    bool rememberSelection = true;
 };
 
 // The profile a request or a whole run is sent for: its id with the key and base URL taken together.
@@ -325,6 +328,7 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<ReachabilityMonitor> m_reachabilityManager;
     std::unique_ptr<ProfileStore> m_profileStore;
+    bool m_rememberSelection = true;
     // The objects the operations delegate to, one per topic (ViewModel.cpp).
     std::unique_ptr<Parts> m_parts;
 };

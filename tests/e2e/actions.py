@@ -11,6 +11,10 @@ through the X server: mouse clicks at the control's centre and key presses to th
   bytes.
 - type-ahead: a click on the first row, "report-00007" typed, Delete, Return on the confirmation: one
   DELETE, of report-00007.
+- store life: the first account file selected, Ctrl+Shift+N, a name typed and Return (the store is made
+  with that file), View > "Search This Store", a query typed and Return, then File > "Delete Vector Store…", "Also
+  delete its files from the account" and "Delete": a POST /v1/vector_stores with the file, a search of
+  the new store, the file's DELETE and then the store's, and neither left on the service.
 - profile switch: an Alpha store clicked, Beta chosen in the profile menu, then Ctrl+A, Delete,
   Return, F5 and "Refresh", then Beta's "All Files", Ctrl+A, Delete, Return: no request with Beta's
   key names an Alpha store, none uses Alpha's key but the listing of its own stores that "Refresh"
@@ -422,6 +426,90 @@ def type_ahead_path(tree, base):
     print("one DELETE %s with Alpha's key" % wanted, flush=True)
 
 
+STORE_NAME = "E2E Store"
+
+
+def menu_bar_item(tree, name):
+    """A title of the menu bar; Qt's bridge shows it as a menu or as a menu item."""
+    return wait_for(lambda: tree.find_all(pyatspi.ROLE_MENU, name) or tree.find_all(pyatspi.ROLE_MENU_ITEM, name),
+                    20, "the menu bar's %r" % name, lambda: tree.outline(pyatspi.ROLE_MENU_ITEM))[0]
+
+
+def store_life_path(tree, base):
+    begin("store life: the first account file selected")
+    click(find(tree, pyatspi.ROLE_PUSH_BUTTON, "All Files"), '"All Files"')
+    first = wait_for(lambda: table(tree).getAccessibleAt(0, 0), 20, "the first row's name cell")
+    chosen_name = first.name
+    click(first, "the first row (%s)" % chosen_name)
+    wait_for(lambda: [name for name, selected, _ in rows(tree) if selected] == [chosen_name], 20,
+             "the clicked row %r alone selected" % chosen_name, lambda: rows(tree))
+    before = control(base, "GET", "/__control/state?key=" + ALPHA[1])
+    chosen = next((f["id"] for f in before["files"] if f["filename"] == chosen_name), None)
+    if chosen is None:
+        fail("the first row %r is not one of Alpha's files" % chosen_name)
+    # A file another store holds stays in the account when the new store goes.
+    held_elsewhere = any(chosen in [f["id"] for f in s["files"]] for s in before["vector_stores"])
+    settle(base)
+    mark = len(requests(base))
+
+    begin("store life: Ctrl+Shift+N and a name")
+    key("ctrl+shift+n")
+    find(tree, pyatspi.ROLE_TEXT, "Name")
+    xdotool("type", "--delay", "30", STORE_NAME)
+    key("Return")
+    created = wait_for(lambda: [r for r in requests(base)[mark:] if r["method"] == "POST" and
+                                r["path"] == "/v1/vector_stores" and r["status"] is not None], 30,
+                       "POST /v1/vector_stores", lambda: [describe(r) for r in requests(base)[mark:]])[0]
+    body = json.loads(base64.b64decode(created["body_base64"]))
+    if body.get("name") != STORE_NAME or body.get("file_ids") != [chosen] or created["status"] != 200:
+        fail("the store was asked for as %r (%s)" % (body, describe(created)))
+    state = control(base, "GET", "/__control/state?key=" + ALPHA[1])
+    made = [s for s in state["vector_stores"] if s["name"] == STORE_NAME]
+    if len(made) != 1 or [f["id"] for f in made[0]["files"]] != [chosen]:
+        fail("the service holds %r" % [(s["name"], [f["id"] for f in s["files"]]) for s in state["vector_stores"]])
+    store_id = made[0]["id"]
+    find(tree, pyatspi.ROLE_PUSH_BUTTON, STORE_NAME)
+    settle(base)
+
+    begin("store life: View > Search This Store and a query")
+    click(menu_bar_item(tree, "View"), 'the "View" menu')
+    click(find(tree, pyatspi.ROLE_MENU_ITEM, "Search This Store"), '"Search This Store"')
+    click(find(tree, pyatspi.ROLE_TEXT, "Query"), "the query field")
+    xdotool("type", "--delay", "30", "generated text")
+    key("Return")
+    searched = wait_for(lambda: [r for r in requests(base)[mark:] if r["method"] == "POST" and
+                                 r["path"] == "/v1/vector_stores/%s/search" % store_id and r["status"] is not None],
+                        30, "the search of the new store", lambda: [describe(r) for r in requests(base)[mark:]])[0]
+    if json.loads(base64.b64decode(searched["body_base64"])).get("query") != "generated text" or \
+            searched["status"] != 200:
+        fail("the search went out as %s" % describe(searched))
+    settle(base)
+    screenshot("store-search")
+
+    begin("store life: File > Delete Vector Store")
+    click(menu_bar_item(tree, "File"), 'the "File" menu')
+    click(find(tree, pyatspi.ROLE_MENU_ITEM, "Delete Vector Store\u2026"), '"Delete Vector Store\u2026"')
+    box = find(tree, pyatspi.ROLE_CHECK_BOX, "Also delete its files from the account")
+    screenshot("store-delete-confirmation")
+    click(box, "the check box")
+    wait_for(lambda: box.getState().contains(pyatspi.STATE_CHECKED), 10, "the check box checked")
+    click(find(tree, pyatspi.ROLE_PUSH_BUTTON, "Delete"), '"Delete"')
+    wait_for(lambda: [r for r in requests(base)[mark:] if r["method"] == "DELETE" and
+                      r["path"] == "/v1/vector_stores/" + store_id and r["status"] is not None], 30,
+             "DELETE of the store", lambda: [describe(r) for r in requests(base)[mark:]])
+    record = settle(base)[mark:]
+    deletes = [r["path"] for r in record if r["method"] == "DELETE"]
+    expected = ([] if held_elsewhere else ["/v1/files/" + chosen]) + ["/v1/vector_stores/" + store_id]
+    if deletes != expected:
+        fail("the deletions went out as %r, expected %r" % (deletes, expected))
+    state = control(base, "GET", "/__control/state?key=" + ALPHA[1])
+    if any(s["id"] == store_id for s in state["vector_stores"]):
+        fail("the store is still on the service")
+    if any(f["id"] == chosen for f in state["files"]) != held_elsewhere:
+        fail("the file %s is %s the account" % (chosen, "still in" if not held_elsewhere else "gone from"))
+    print("store %s made with %s, searched, and deleted with its file" % (store_id, chosen), flush=True)
+
+
 def profile_switch_path(tree, base):
     store = ALPHA_STORES[0]
 
@@ -677,6 +765,7 @@ def main():
         app = processes.app
         paths = () if tree is None else (lambda: upload_path(tree, base, upload_file, content, processes.output),
                                          lambda: type_ahead_path(tree, base),
+                                         lambda: store_life_path(tree, base),
                                          lambda: profile_switch_path(tree, base))
         for path in paths:
             try:

@@ -2,7 +2,8 @@
 """Fails when the sources under src/ break the layering of the folders.
 
 Each folder under src/ is a layer and may include only the layers below it; ui/browser and
-ui/window sit side by side and never include each other. Qt Widgets may appear only in ui/ and
+ui/window sit side by side and never include each other; cli (the command-line tool) sits on the
+view model beside ui/ and nothing includes it. Qt Widgets may appear only in ui/ and
 app/, Qt Network only in api/ and in the reachability monitor of platform/. Each folder builds
 from an explicit list of sources, so no CMakeLists.txt under src/ globs, and every source file
 of a folder is named in its CMakeLists.txt.
@@ -28,7 +29,11 @@ LAYERS = [
     ("ui/browser", 6),
     ("ui/window", 6),
     ("app", 7),
+    # The command-line tool sits on the view model beside the widgets, and never reaches them.
+    ("cli", 5),
 ]
+# Programs of their own: no other folder includes them.
+APPLICATION_FOLDERS = ("cli",)
 WIDGET_FOLDERS = ("ui/common", "ui/browser", "ui/window", "app")
 NETWORK_FOLDERS = ("api",)
 NETWORK_FILES = ("platform/ReachabilityMonitor.h", "platform/ReachabilityMonitor.cpp")
@@ -92,6 +97,8 @@ def check_includes(src, widget_headers, network_headers):
                     other = layer_of(target)
                     if other is None:
                         problems.append(f"{where}: \"{target}\" is not in a layer folder")
+                    elif other in APPLICATION_FOLDERS and other != own:
+                        problems.append(f"{where}: {own} includes the {other} program (\"{target}\")")
                     elif other != own and rank_of(other) >= rank_of(own):
                         if rank_of(other) == rank_of(own):
                             problems.append(f"{where}: {own} includes its sibling {other} (\"{target}\")")

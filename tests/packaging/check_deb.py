@@ -3,10 +3,11 @@
 
     check_deb.py <build-dir> <scratch-dir>
 
-The package must hold the binaries, the desktop entry, the metainfo, the gzipped man page, the
-icons (scalable and every bitmap size, each PNG of its directory's size), the copyright file and
-the Debian changelog; its Depends must come from dpkg-shlibdeps; the unpacked tree must pass
-appstreamcli validate-tree; lintian must report no error. Lintian's warnings are printed.
+The package must hold the binaries, the desktop entry, the metainfo, the gzipped man pages, the
+command-line tool's shell completions, the icons (scalable and every bitmap size, each PNG of its
+directory's size), the copyright file and the Debian changelog; its Depends must come from
+dpkg-shlibdeps; the unpacked tree must pass appstreamcli validate-tree; lintian must report no
+error. Lintian's warnings are printed.
 """
 import glob
 import gzip
@@ -62,6 +63,10 @@ def check_contents(deb, tree):
     expected = [
         "bin/quenfold",
         "bin/quenfold-testserver",
+        "bin/quenfold-cli",
+        "share/man/man1/quenfold-cli.1.gz",
+        "share/bash-completion/completions/quenfold-cli",
+        "share/zsh/vendor-completions/_quenfold-cli",
         "share/applications/%s.desktop" % APP_ID,
         "share/metainfo/%s.metainfo.xml" % APP_ID,
         "share/man/man1/quenfold.1.gz",
@@ -78,7 +83,8 @@ def check_contents(deb, tree):
         if os.path.isfile(path) and png_size(path) != (size, size):
             fail("%s is %r" % (path, png_size(path)))
 
-    for relative in ("share/man/man1/quenfold.1.gz", "share/doc/quenfold/changelog.Debian.gz"):
+    for relative in ("share/man/man1/quenfold.1.gz", "share/man/man1/quenfold-cli.1.gz",
+                     "share/doc/quenfold/changelog.Debian.gz"):
         path = os.path.join(usr, relative)
         if os.path.isfile(path):
             if not gzip_is_reproducible(path):

@@ -1,18 +1,19 @@
 #!/usr/bin/env python3
-"""Checks the man page: it renders without a warning, and says what "quenfold --help" says.
+"""Checks a man page: it renders without a warning, and says what the program's --help says.
 
-    check_manpage.py <quenfold.1> <quenfold binary>
+    check_manpage.py <page.1> <binary>
 
-Every option and every key of the help text must be a tagged paragraph of the man page's OPTIONS
-or KEYS IN THE FILE TABLE, with the same words, and those sections hold no other tagged paragraph;
-the version in the page's title is the one the program reports.
+Every option, key and command of the help text must be a tagged paragraph of the man page's
+OPTIONS, KEYS IN THE FILE TABLE or COMMANDS, with the same words, and those sections hold no other
+tagged paragraph; a section is in both or in neither, and OPTIONS in both. The version in the
+page's title is the one the program reports.
 """
 import os
 import re
 import subprocess
 import sys
 
-SECTIONS = {"Options:": "OPTIONS", "Keys in the file table:": "KEYS IN THE FILE TABLE"}
+SECTIONS = {"Options:": "OPTIONS", "Keys in the file table:": "KEYS IN THE FILE TABLE", "Commands:": "COMMANDS"}
 
 failures = []
 
@@ -90,10 +91,11 @@ def main():
     sections = rendered_sections(page)
     counts = tagged_paragraph_counts(page)
     for section in SECTIONS.values():
-        if not entries.get(section):
-            fail("the help text has no %s" % section)
-            continue
         body = sections.get(section)
+        if not entries.get(section):
+            if section == "OPTIONS" or body is not None:
+                fail("the help text has no %s" % section)
+            continue
         if body is None:
             fail("the man page has no section %s" % section)
             continue
@@ -111,8 +113,10 @@ def main():
     version = run([binary, "--version"], {}).stdout.strip()
     with open(page, encoding="utf-8") as f:
         title = next((line for line in f if line.startswith(".TH ")), "")
-    match = re.search(r'"(Quenfold [0-9.]+)"', title)
-    if not match or not version.startswith(match.group(1) + "-"):
+    match = re.search(r'"Quenfold ([0-9.]+)"', title)
+    # "Quenfold 1.0.0-1" from the application, "quenfold-cli 1.0.0-1" from the command-line tool.
+    names = ("Quenfold", os.path.basename(binary))
+    if not match or not any(version.startswith("%s %s-" % (name, match.group(1))) for name in names):
         fail("the title line %r does not match the version %r" % (title.strip(), version))
 
     if failures:

@@ -24,7 +24,9 @@ bool applyAccount(ServiceState &state, const QJsonObject &account, QString *erro
         file.id = object.value(QStringLiteral("id")).toString();
         file.filename = object.value(QStringLiteral("filename")).toString(QStringLiteral("file.txt"));
         file.purpose = object.value(QStringLiteral("purpose")).toString(QStringLiteral("assistants"));
-        file.bytes = object.value(QStringLiteral("bytes")).toInteger(0);
+        if (object.value(QStringLiteral("content")).isString())
+            file.content = object.value(QStringLiteral("content")).toString().toUtf8();
+        file.bytes = object.value(QStringLiteral("bytes")).toInteger(file.content ? file.content->size() : 0);
         file.createdAt = object.value(QStringLiteral("created_at")).toInteger(now);
         state.insertFile(key, file);
     }

@@ -298,10 +298,12 @@ ApiReply ServiceState::listFiles(const QString &key, const QUrlQuery &query)
     return ok(listObject(data, firstId, lastId, page.hasMore));
 }
 
-ApiReply ServiceState::createFile(const QString &key, const QString &filename, const QString &purpose, qint64 bytes)
+ApiReply ServiceState::createFile(const QString &key, const QString &filename, const QString &purpose, qint64 bytes,
+                                  std::optional<QByteArray> content)
 {
     File file;
     file.filename = filename;
+    file.content = std::move(content);
     file.purpose = purpose;
     file.bytes = bytes;
     file.createdAt = now();
@@ -393,6 +395,8 @@ ApiReply ServiceState::createStore(const QString &key, const QJsonObject &body)
     if (body.value(QStringLiteral("description")).isString())
         store.description = body.value(QStringLiteral("description")).toString();
     store.metadata = body.value(QStringLiteral("metadata")).toObject();
+    if (auto failure = readExpiry(body, store))
+        return *failure;
     QStringList fileIds;
     for (const QJsonValue &value : body.value(QStringLiteral("file_ids")).toArray()) {
         if (!m_accounts[key].files.contains(value.toString()))

@@ -13,14 +13,19 @@
 #include <QUrlQuery>
 
 #include <map>
+#include <memory>
 #include <optional>
 
-// What a service route answers: status, body and extra headers.
+class QIODevice;
+
+// What a service route answers: status, body and extra headers. A file's content is a stream
+// instead, sent in pieces as the client takes it.
 struct ApiReply
 {
     int status = 200;
     OrderedJson body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    std::shared_ptr<QIODevice> stream;
 };
 
 // How an attached file moves from "in_progress" to its final status.
@@ -61,6 +66,8 @@ public:
         qint64 bytes = 0;
         qint64 createdAt = 0;
         quint64 seq = 0;
+        // The bytes uploaded or seeded; without them the content is generated from the id and name.
+        std::optional<QByteArray> content;
     };
     struct StoreFile
     {
@@ -84,6 +91,8 @@ public:
         qint64 createdAt = 0;
         quint64 seq = 0;
         qint64 lastActiveAt = 0;
+        // Days after last activity at which the store expires; absent: never.
+        std::optional<int> expiresDays;
         QJsonObject metadata;
         QHash<QString, StoreFile> files;
         std::map<SortKey, QString> order;
@@ -122,13 +131,19 @@ public:
 
     // Service routes. The key must name an existing account.
     ApiReply listFiles(const QString &key, const QUrlQuery &query);
-    ApiReply createFile(const QString &key, const QString &filename, const QString &purpose, qint64 bytes);
+    ApiReply createFile(const QString &key, const QString &filename, const QString &purpose, qint64 bytes,
+                        std::optional<QByteArray> content = std::nullopt);
     ApiReply getFile(const QString &key, const QString &fileId) const;
     ApiReply deleteFile(const QString &key, const QString &fileId);
     ApiReply listStores(const QString &key, const QUrlQuery &query);
     ApiReply createStore(const QString &key, const QJsonObject &body);
     ApiReply getStore(const QString &key, const QString &storeId);
     ApiReply deleteStore(const QString &key, const QString &storeId);
+    ApiReply modifyStore(const QString &key, const QString &storeId, const QJsonObject &body);
+    ApiReply fileContent(const QString &key, const QString &fileId) const;
+    ApiReply storeFileContent(const QString &key, const QString &storeId, const QString &fileId,
+                              const QUrlQuery &query);
+    ApiReply searchStore(const QString &key, const QString &storeId, const QJsonObject &body);
     ApiReply listStoreFiles(const QString &key, const QString &storeId, const QUrlQuery &query);
     ApiReply attachFile(const QString &key, const QString &storeId, const QJsonObject &body);
     ApiReply getStoreFile(const QString &key, const QString &storeId, const QString &fileId);
@@ -140,12 +155,19 @@ public:
     static ApiReply error(int status, const QString &message, const QString &type, const OrderedJson &param,
                           const OrderedJson &code);
     static bool isUploadPurpose(const QString &purpose);
+    // The line a file without stored bytes repeats for its whole size.
+    static QByteArray generatedLine(const File &file);
+    // Uploads up to this size keep their bytes; larger ones are served as generated text.
+    static constexpr qint64 maxKeptContentBytes = 32 * 1024 * 1024;
 
 private:
     QString newId(const QString &prefix, int length);
     qint64 now() const;
     void refresh(const Account &account, StoreFile &storeFile) const;
     void refreshAll(const Account &account, Store &store) const;
+    // The text a file's content, parsing and search work on (generated text capped to a sensible length).
+    static QString textOf(const File &file);
+    static std::optional<ApiReply> readExpiry(const QJsonObject &body, Store &store);
     std::optional<ApiReply> readPaging(const QUrlQuery &query, int defaultLimit, int maxLimit, PageRequest &request,
                                        QString &after, QString &before) const;
 

@@ -75,8 +75,16 @@ OrderedJson ServiceState::storeObject(const Store &store) const
     object.add(QStringLiteral("usage_bytes"), usage);
     object.add(QStringLiteral("file_counts"), fileCounts);
     object.add(QStringLiteral("status"), counts[0] > 0 ? "in_progress" : "completed");
-    object.add(QStringLiteral("expires_after"), nullptr);
-    object.add(QStringLiteral("expires_at"), nullptr);
+    if (store.expiresDays) {
+        OrderedJson expiresAfter = OrderedJson::object();
+        expiresAfter.add(QStringLiteral("anchor"), "last_active_at");
+        expiresAfter.add(QStringLiteral("days"), *store.expiresDays);
+        object.add(QStringLiteral("expires_after"), expiresAfter);
+        object.add(QStringLiteral("expires_at"), store.lastActiveAt + qint64(*store.expiresDays) * 86400);
+    } else {
+        object.add(QStringLiteral("expires_after"), nullptr);
+        object.add(QStringLiteral("expires_at"), nullptr);
+    }
     object.add(QStringLiteral("last_active_at"), store.lastActiveAt);
     object.add(QStringLiteral("metadata"), OrderedJson::fromJson(store.metadata));
     return object;

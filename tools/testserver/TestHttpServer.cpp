@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <functional>
+
 namespace {
 
 QString methodName(QHttpServerRequest::Method method)
@@ -114,6 +116,7 @@ struct TestHttpServer::Pending
         qint64 bytes = 0;
         bool hasFile = false;
         bool hasPurpose = false;
+        std::optional<QByteArray> content;
         QString error;
     };
     std::optional<Upload> upload;
@@ -209,6 +212,8 @@ bool TestHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
                     upload.hasFile = true;
                     upload.filename = part.filename.value_or(QString());
                     upload.bytes = part.size;
+                    if (part.size <= ServiceState::maxKeptContentBytes)
+                        upload.content = body.mid(part.offset, part.size);
                 } else if (part.name == QLatin1String("purpose") && !upload.hasPurpose) {
                     upload.hasPurpose = true;
                     upload.purpose = QString::fromUtf8(body.mid(part.offset, part.size));
@@ -339,6 +344,15 @@ void TestHttpServer::finish(const std::shared_ptr<Pending> &pending)
         pending->socket->abort();
         return;
     }
+    if (reply.stream) {
+        ++m_answered;
+        m_log.setOutcome(pending->seq, reply.status,
+                         decision.kind == FaultDecision::Kind::Truncate ? QStringLiteral("truncate") : fault, applied);
+        if (decision.kind == FaultDecision::Kind::Truncate)
+            ++m_faulted;
+        streamAnswer(pending, reply, headers, decision.kind == FaultDecision::Kind::Truncate);
+        return;
+    }
     QByteArray body = reply.body.toIndented();
     if (decision.kind == FaultDecision::Kind::Truncate) {
         body.truncate(body.size() / 2);
@@ -352,6 +366,41 @@ void TestHttpServer::finish(const std::shared_ptr<Pending> &pending)
     ++m_answered;
     m_log.setOutcome(pending->seq, reply.status, fault, applied);
     writeAnswer(responder, reply.status, body, "application/json", reply.headers + headers);
+}
+
+void TestHttpServer::streamAnswer(const std::shared_ptr<Pending> &pending, const ApiReply &reply,
+                                  const QList<QPair<QByteArray, QByteArray>> &headers, bool truncate)
+{
+    QHttpServerResponder &responder = *pending->responder;
+    const std::shared_ptr<QIODevice> device = reply.stream;
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    responder.writeHeader("Content-Type", "application/octet-stream");
+    for (const auto &[name, value] : reply.headers + headers)
+        responder.writeHeader(name, value);
+    responder.writeHeader("Content-Length", QByteArray::number(device->size()));
+    responder.writeBody(QByteArray());
+    // The body goes out a piece at a time as the socket drains, so a large file is never in memory;
+    // a truncated answer stops half-way and closes the connection.
+    const qint64 end = truncate ? device->size() / 2 : device->size();
+    QTcpSocket *socket = pending->socket;
+    auto pump = std::make_shared<std::function<void()>>();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *pump = [socket, device, end, connection] {
+        constexpr qint64 piece = 256 * 1024;
+        while (socket->bytesToWrite() < 2 * piece && device->pos() < end) {
+            const QByteArray chunk = device->read(std::min(piece, end - device->pos()));
+            if (chunk.isEmpty())
+                break;
+            socket->write(chunk);
+        }
+        if (device->pos() >= end) {
+            QObject::disconnect(*connection);
+            if (end < device->size())
+                socket->disconnectFromHost();
+        }
+    };
+    *connection = connect(socket, &QTcpSocket::bytesWritten, socket, [pump] { (*pump)(); });
+    (*pump)();
 }
 
 std::optional<ApiReply> TestHttpServer::refusedDeletion(const Pending &pending) const
@@ -424,6 +473,8 @@ ApiReply TestHttpServer::serve(const Pending &pending)
             return m_state.getFile(key, s.at(3));
         if (s.size() == 4 && del)
             return m_state.deleteFile(key, s.at(3));
+        if (s.size() == 5 && get && s.at(4) == QLatin1String("content"))
+            return m_state.fileContent(key, s.at(3));
         return invalidUrl;
     }
     if (s.at(2) != QLatin1String("vector_stores"))
@@ -436,6 +487,10 @@ ApiReply TestHttpServer::serve(const Pending &pending)
         return m_state.getStore(key, s.at(3));
     if (s.size() == 4 && del)
         return m_state.deleteStore(key, s.at(3));
+    if (s.size() == 4 && post)
+        return m_state.modifyStore(key, s.at(3), body);
+    if (s.size() == 5 && post && s.at(4) == QLatin1String("search"))
+        return m_state.searchStore(key, s.at(3), body);
     if (s.size() < 5 || s.at(4) != QLatin1String("files"))
         return invalidUrl;
     if (s.size() == 5 && get)
@@ -446,6 +501,8 @@ ApiReply TestHttpServer::serve(const Pending &pending)
         return m_state.getStoreFile(key, s.at(3), s.at(5));
     if (s.size() == 6 && del)
         return m_state.removeStoreFile(key, s.at(3), s.at(5));
+    if (s.size() == 7 && get && s.at(6) == QLatin1String("content"))
+        return m_state.storeFileContent(key, s.at(3), s.at(5), pending.query);
     return invalidUrl;
 }
 
@@ -468,5 +525,5 @@ ApiReply TestHttpServer::serveUpload(const QString &key, const Pending &pending)
                                                   "'fine-tune', 'vision', 'user_data', and 'evals'.")
                                        .arg(upload.purpose),
                                    invalid, QStringLiteral("purpose"), QStringLiteral("invalid_value"));
-    return m_state.createFile(key, upload.filename, upload.purpose, upload.bytes);
+    return m_state.createFile(key, upload.filename, upload.purpose, upload.bytes, upload.content);
 }

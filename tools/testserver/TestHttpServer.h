@@ -49,6 +49,8 @@ private:
     void finish(const std::shared_ptr<Pending> &pending);
     ApiReply serve(const Pending &pending);
     ApiReply serveUpload(const QString &key, const Pending &pending);
+    void streamAnswer(const std::shared_ptr<Pending> &pending, const ApiReply &reply,
+                      const QList<QPair<QByteArray, QByteArray>> &headers, bool truncate);
     std::optional<ApiReply> refusedDeletion(const Pending &pending) const;
     qint64 connectionNumber(QTcpSocket *socket);
 

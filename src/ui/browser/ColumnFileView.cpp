@@ -932,6 +932,10 @@ QMenu *ColumnFileView::createContextMenu(const QString &rowFileId)
             Q_EMIT addToVectorStoreRequested(rowFileId, m_selection.selectedFileIds());
         });
     }
+    if (isProfileMode())
+        menu->addAction(tr("Save a Copy…"), this, [this, rowFileId] { Q_EMIT saveCopyRequested(rowFileId); });
+    else
+        menu->addAction(tr("Show Contents"), this, [this, rowFileId] { Q_EMIT showContentsRequested(rowFileId); });
     menu->addSeparator();
     if (isProfileMode() && m_viewModel.cleanupView() == CleanupView::failedToIndex) {
         const auto chosen = [this, rowFileId] {

@@ -134,6 +134,9 @@ Q_SIGNALS:
     void uploadRequested();
     void deleteRequested();
     void addToVectorStoreRequested(const QString &rowFileId, const QSet<QString> &selection);
+    // "Save a Copy…" on an account file, and "Show Contents" on a store file.
+    void saveCopyRequested(const QString &fileId);
+    void showContentsRequested(const QString &fileId);
     void isUploadingChanged(bool uploading);
     void loadMoreTriggered();
     // The pane was shown or hidden, by setDetailsShown() or by its own close button.

@@ -534,8 +534,15 @@ QMenu *ProfileSidebarView::createStoreMenu(const VectorStore &store)
     QAction *copy =
         menu->addAction(Icons::icon(Icons::Name::CopyDocument, WindowStyle::primaryText()), tr("Copy Vector Store ID"));
     connect(copy, &QAction::triggered, this, [this, store] { copyVectorStoreId(store); });
+    if (m_storeMenuExtender)
+        m_storeMenuExtender(menu, store);
     m_storeMenu = menu;
     return menu;
+}
+
+void ProfileSidebarView::setStoreMenuExtender(std::function<void(QMenu *, const VectorStore &)> extender)
+{
+    m_storeMenuExtender = std::move(extender);
 }
 
 void ProfileSidebarView::copyVectorStoreId(const VectorStore &store)

@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class LoadingOverlay;
@@ -66,6 +67,8 @@ public:
 
     // The context menu of a store row; the caller shows it.
     QMenu *createStoreMenu(const VectorStore &store);
+    // Adds the window's own store items to every store row's menu.
+    void setStoreMenuExtender(std::function<void(QMenu *, const VectorStore &)> extender);
     void copyVectorStoreId(const VectorStore &store);
     // What a store row shows: its name, or its id when the service sent no name.
     static QString storeDisplayName(const VectorStore &store);
@@ -137,4 +140,5 @@ private:
     QToolButton *m_edit = nullptr;
     LoadingOverlay *m_overlay = nullptr;
     QPointer<QMenu> m_storeMenu;
+    std::function<void(QMenu *, const VectorStore &)> m_storeMenuExtender;
 };

@@ -1,0 +1,116 @@
+#include "cli/ServiceListings.h"
+
+#include "api/HttpClient.h"
+#include "cli/CliSession.h"
+#include "cli/CompleteListing.h"
+#include "model/RecordBuilding.h"
+#include "model/ResponseFormats.h"
+#include "util/UrlEncoding.h"
+
+#include <memory>
+
+namespace {
+
+// What one listing collects: the entries of the page just read, and those kept so far.
+template <typename Entry> struct Collected
+{
+    QList<Entry> page;
+    QList<Entry> all;
+};
+
+template <typename Entry> CompleteListing::Keep keeper(const std::shared_ptr<Collected<Entry>> &collected)
+{
+    return [collected](const QList<qsizetype> &positions) {
+        for (const qsizetype position : positions)
+            collected->all.append(collected->page.at(position));
+        collected->page.clear();
+    };
+}
+
+template <typename Entry>
+CompleteListing::Done finisher(const std::shared_ptr<Collected<Entry>> &collected,
+                               std::function<void(const QList<Entry> &, const ServiceListings::Ending &)> done)
+{
+    return [collected, done = std::move(done)](const std::optional<ServiceError> &error, bool cutShort) {
+        done(collected->all, ServiceListings::Ending{error, cutShort});
+    };
+}
+
+} // namespace
+
+void ServiceListings::files(const CliSession &session, const QString &purpose, const QObject *context, FilesDone done)
+{
+    QString url = session.baseUrl() + QStringLiteral("/v1/files");
+    if (!purpose.isEmpty())
+        url += QStringLiteral("?purpose=") + encodePathComponent(purpose);
+    auto collected = std::make_shared<Collected<ProfileFile>>();
+    const QUuid profileId = session.profile().id;
+    auto decode = [collected, profileId](const HttpResponse &response,
+                                         PagedListing::Page *page) -> std::optional<ServiceError> {
+        const DecodeResult<ProfileFilesResponse> decoded = decodeProfileFilesResponse(response.body);
+        if (!decoded)
+            return decoded.error();
+        for (const ProfileFileData &entry : decoded->data) {
+            collected->page.append(buildProfileFile(entry, profileId));
+            page->ids.append(entry.id);
+        }
+        page->firstId = decoded->firstId;
+        page->lastId = decoded->lastId;
+        page->hasMore = decoded->hasMore;
+        return std::nullopt;
+    };
+    CompleteListing::run(session.client(), url, session.profile().apiKey,
+                         QStringLiteral("files for profile ") + session.profile().name, context, decode,
+                         keeper(collected), finisher<ProfileFile>(collected, std::move(done)));
+}
+
+void ServiceListings::stores(const CliSession &session, const QObject *context, StoresDone done)
+{
+    const QString url = session.baseUrl() + QStringLiteral("/v1/vector_stores?limit=100");
+    auto collected = std::make_shared<Collected<VectorStore>>();
+    const ApiProfile profile = session.profile();
+    auto decode = [collected, profile](const HttpResponse &response,
+                                       PagedListing::Page *page) -> std::optional<ServiceError> {
+        const DecodeResult<VectorStoresResponse> decoded = decodeVectorStoresResponse(response.body);
+        if (!decoded)
+            return decoded.error();
+        for (const StoreData &entry : decoded->data) {
+            collected->page.append(buildVectorStore(entry, profile));
+            page->ids.append(entry.id);
+        }
+        page->firstId = decoded->firstId;
+        page->lastId = decoded->lastId;
+        page->hasMore = decoded->hasMore;
+        return std::nullopt;
+    };
+    CompleteListing::run(session.client(), url, profile.apiKey,
+                         QStringLiteral("vector stores for profile ") + profile.name, context, decode,
+                         keeper(collected), finisher<VectorStore>(collected, std::move(done)));
+}
+
+void ServiceListings::storeFiles(const CliSession &session, const QString &storeId, const QString &status,
+                                 const QObject *context, StoreFilesDone done)
+{
+    QString url = session.baseUrl() + QStringLiteral("/v1/vector_stores/") + encodePathComponent(storeId) +
+                  QStringLiteral("/files?limit=100");
+    if (!status.isEmpty())
+        url += QStringLiteral("&filter=") + encodePathComponent(status);
+    auto collected = std::make_shared<Collected<VectorFile>>();
+    auto decode = [collected, storeId](const HttpResponse &response,
+                                       PagedListing::Page *page) -> std::optional<ServiceError> {
+        const DecodeResult<VectorFilesResponse> decoded = decodeVectorFilesResponse(response.body);
+        if (!decoded)
+            return decoded.error();
+        for (const FileData &entry : decoded->data) {
+            collected->page.append(buildVectorFile(entry, storeId));
+            page->ids.append(entry.id);
+        }
+        page->firstId = decoded->firstId;
+        page->lastId = decoded->lastId;
+        page->hasMore = decoded->hasMore;
+        return std::nullopt;
+    };
+    CompleteListing::run(session.client(), url, session.profile().apiKey,
+                         QStringLiteral("files of vector store ") + storeId, context, decode, keeper(collected),
+                         finisher<VectorFile>(collected, std::move(done)));
+}
