@@ -12,7 +12,7 @@ through the X server: mouse clicks at the control's centre and key presses to th
 - type-ahead: a click on the first row, "report-00007" typed, Delete, Return on the confirmation: one
   DELETE, of report-00007.
 - store life: the first account file selected, Ctrl+Shift+N, a name typed and Return (the store is made
-  with that file), View > "Search This Store", a query typed and Return, then File > "Delete Vector Store…", "Also
+  with that file), its row clicked and Ctrl+Shift+F, a query typed and Return, then File > "Delete Vector Store…", "Also
   delete its files from the account" and "Delete": a POST /v1/vector_stores with the file, a search of
   the new store, the file's DELETE and then the store's, and neither left on the service.
 - profile switch: an Alpha store clicked, Beta chosen in the profile menu, then Ctrl+A, Delete,
@@ -471,9 +471,10 @@ def store_life_path(tree, base):
     find(tree, pyatspi.ROLE_PUSH_BUTTON, STORE_NAME)
     settle(base)
 
-    begin("store life: View > Search This Store and a query")
-    click(menu_bar_item(tree, "View"), 'the "View" menu')
-    click(find(tree, pyatspi.ROLE_MENU_ITEM, "Search This Store"), '"Search This Store"')
+    begin("store life: the new store's row clicked, then Ctrl+Shift+F and a query")
+    # Without a window manager the closed dialog hands the X focus back to no one; a click gives it back.
+    click(find(tree, pyatspi.ROLE_PUSH_BUTTON, STORE_NAME), "the store row %r" % STORE_NAME)
+    key("ctrl+shift+f")
     click(find(tree, pyatspi.ROLE_TEXT, "Query"), "the query field")
     xdotool("type", "--delay", "30", "generated text")
     key("Return")

@@ -105,7 +105,7 @@ void AppShellTest::launch_installsAboutAndHelpItems()
             QStringLiteral("  First item: 'About Vestrova' - target: VestrovaAppDelegate, action: showAbout")}));
 
     const QList<QAction *> menus = app.mainWindow().menuBar()->actions();
-    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus.size(), 4);
     QMenu *appMenu = menus[0]->menu();
     QCOMPARE(appMenu->title(), QStringLiteral("Quenfold"));
     QAction *about = appMenu->actions().first();
@@ -115,13 +115,14 @@ void AppShellTest::launch_installsAboutAndHelpItems()
     QCOMPARE(about->shortcut(), QKeySequence());
 
     // View holds the reload of what the pane shows, with both of its keys.
-    QMenu *view = menus[1]->menu();
+    QCOMPARE(menus[1]->menu()->title(), QStringLiteral("File"));
+    QMenu *view = menus[2]->menu();
     QCOMPARE(view->title(), QStringLiteral("View"));
     QCOMPARE(view->actions().first()->text(), QStringLiteral("Refresh"));
     QCOMPARE(view->actions().first()->shortcuts(),
              (QList<QKeySequence>{QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}));
 
-    QMenu *help = menus[2]->menu();
+    QMenu *help = menus[3]->menu();
     QCOMPARE(help->title(), QStringLiteral("Help"));
     QAction *feedback = help->actions().first();
     QCOMPARE(feedback->text(), QStringLiteral("Help and Feedback"));
@@ -143,7 +144,7 @@ void AppShellTest::helpAndLink_openTheMakersPages()
     app.menuController().setUrlOpener([&opened](const QUrl &url) { opened.append(url); });
     app.start();
 
-    app.mainWindow().menuBar()->actions()[2]->menu()->actions().first()->trigger();
+    app.mainWindow().menuBar()->actions()[3]->menu()->actions().first()->trigger();
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened[0].path(), QStringLiteral("/contact-us"));
 

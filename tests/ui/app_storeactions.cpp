@@ -364,7 +364,11 @@ private Q_SLOTS:
         bench.showStore("vs_main");
         QTRY_COMPARE(vm.files().size(), 3);
 
-        bench.actions().searchAction()->trigger();
+        // The shortcut, as the keyboard sends it to the active main window.
+        MainWindow &window = bench.app.mainWindow();
+        QApplication::setActiveWindow(&window);
+        QTRY_VERIFY(window.isActiveWindow());
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
         QDockWidget *dock = bench.actions().searchDock();
         QTRY_VERIFY(dock->isVisible());
         QCOMPARE(dock->accessibleName(), QStringLiteral("Search This Store"));

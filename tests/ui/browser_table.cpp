@@ -513,12 +513,12 @@ void BrowserTable::contextMenu_entriesPerMode()
 {
     setProfileFiles({profileFile("f1", "a", "assistants", 1, 1)});
     std::unique_ptr<QMenu> profileMenu(m_table->createContextMenu(QStringLiteral("f1")));
-    QCOMPARE(actionTexts(profileMenu.get()),
-             QStringList({"Copy File ID", "Add to Vector Store", "-", "Delete File", "-", "Select All"}));
+    QCOMPARE(actionTexts(profileMenu.get()), QStringList({"Copy File ID", "Add to Vector Store", "Save a Copy…", "-",
+                                                          "Delete File", "-", "Select All"}));
     setStoreFiles({vectorFile("v1", "completed", 1, 1)});
     std::unique_ptr<QMenu> storeMenu(m_table->createContextMenu(QStringLiteral("v1")));
-    QCOMPARE(actionTexts(storeMenu.get()),
-             QStringList({"Copy File ID", "-", "Remove from Store", "Delete from Account…", "-", "Select All"}));
+    QCOMPARE(actionTexts(storeMenu.get()), QStringList({"Copy File ID", "Show Contents", "-", "Remove from Store",
+                                                        "Delete from Account…", "-", "Select All"}));
 
     LogCapture log;
     storeMenu->actions().last()->trigger();
@@ -549,7 +549,7 @@ void BrowserTable::deleteFromMenu_onUnselectedRow_selectsItAlone()
     m_table->setSelectedFileIds({QStringLiteral("f1"), QStringLiteral("f2"), QStringLiteral("f3")});
     QSignalSpy deletes(m_table, &ColumnFileView::deleteRequested);
     std::unique_ptr<QMenu> outside(m_table->createContextMenu(QStringLiteral("f4")));
-    outside->actions().at(3)->trigger();
+    outside->actions().at(4)->trigger();
     QCOMPARE(m_table->selectedFileIds(), setOf({"f4"}));
     QVERIFY(m_table->showDeleteConfirmation());
     QCOMPARE(m_table->flows().batchDelete().confirmationDialog()->text(), BatchDeleteFlow::confirmationText(1));

@@ -932,9 +932,10 @@ QMenu *ColumnFileView::createContextMenu(const QString &rowFileId)
             Q_EMIT addToVectorStoreRequested(rowFileId, m_selection.selectedFileIds());
         });
     }
-    if (isProfileMode())
+    // Reading what a file holds is about one file.
+    if (count == 1 && isProfileMode())
         menu->addAction(tr("Save a Copy…"), this, [this, rowFileId] { Q_EMIT saveCopyRequested(rowFileId); });
-    else
+    else if (count == 1)
         menu->addAction(tr("Show Contents"), this, [this, rowFileId] { Q_EMIT showContentsRequested(rowFileId); });
     menu->addSeparator();
     if (isProfileMode() && m_viewModel.cleanupView() == CleanupView::failedToIndex) {
