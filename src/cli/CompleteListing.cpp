@@ -6,14 +6,14 @@
 #include <QTimer>
 
 void CompleteListing::run(HttpClient &client, const QString &url, const QString &apiKey, const QString &subject,
-                          const QObject *context, Decode decode, Keep keep, Done done)
+                          QObject *context, Decode decode, Keep keep, Done done)
 {
     auto listing = std::make_shared<CompleteListing>(client, url, apiKey, context, std::move(decode), std::move(keep),
                                                      std::move(done));
     listing->fetch(listing->m_listing->startFirstPage(subject), url);
 }
 
-CompleteListing::CompleteListing(HttpClient &client, const QString &url, const QString &apiKey, const QObject *context,
+CompleteListing::CompleteListing(HttpClient &client, const QString &url, const QString &apiKey, QObject *context,
                                  Decode decode, Keep keep, Done done)
     : m_client(client), m_url(url), m_apiKey(apiKey), m_context(context), m_decode(std::move(decode)),
       m_keep(std::move(keep)), m_done(std::move(done)),

@@ -31,9 +31,9 @@ public:
 
     // `url` is the listing's URL with its query, if any; the cursor is appended to it.
     static void run(HttpClient &client, const QString &url, const QString &apiKey, const QString &subject,
-                    const QObject *context, Decode decode, Keep keep, Done done);
+                    QObject *context, Decode decode, Keep keep, Done done);
 
-    CompleteListing(HttpClient &client, const QString &url, const QString &apiKey, const QObject *context,
+    CompleteListing(HttpClient &client, const QString &url, const QString &apiKey, QObject *context,
                     Decode decode, Keep keep, Done done);
     ~CompleteListing();
 
@@ -44,7 +44,7 @@ private:
     HttpClient &m_client;
     QString m_url;
     QString m_apiKey;
-    const QObject *m_context;
+    QObject *m_context;
     Decode m_decode;
     Keep m_keep;
     Done m_done;

@@ -38,7 +38,7 @@ CompleteListing::Done finisher(const std::shared_ptr<Collected<Entry>> &collecte
 
 } // namespace
 
-void ServiceListings::files(const CliSession &session, const QString &purpose, const QObject *context, FilesDone done)
+void ServiceListings::files(const CliSession &session, const QString &purpose, QObject *context, FilesDone done)
 {
     QString url = session.baseUrl() + QStringLiteral("/v1/files");
     if (!purpose.isEmpty())
@@ -64,7 +64,7 @@ void ServiceListings::files(const CliSession &session, const QString &purpose, c
                          keeper(collected), finisher<ProfileFile>(collected, std::move(done)));
 }
 
-void ServiceListings::stores(const CliSession &session, const QObject *context, StoresDone done)
+void ServiceListings::stores(const CliSession &session, QObject *context, StoresDone done)
 {
     const QString url = session.baseUrl() + QStringLiteral("/v1/vector_stores?limit=100");
     auto collected = std::make_shared<Collected<VectorStore>>();
@@ -89,7 +89,7 @@ void ServiceListings::stores(const CliSession &session, const QObject *context, 
 }
 
 void ServiceListings::storeFiles(const CliSession &session, const QString &storeId, const QString &status,
-                                 const QObject *context, StoreFilesDone done)
+                                 QObject *context, StoreFilesDone done)
 {
     QString url = session.baseUrl() + QStringLiteral("/v1/vector_stores/") + encodePathComponent(storeId) +
                   QStringLiteral("/files?limit=100");

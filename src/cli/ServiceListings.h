@@ -33,9 +33,9 @@ public:
     using StoreFilesDone = std::function<void(const QList<VectorFile> &, const Ending &)>;
 
     // The account's files; only those of `purpose` when it is not empty.
-    static void files(const CliSession &session, const QString &purpose, const QObject *context, FilesDone done);
-    static void stores(const CliSession &session, const QObject *context, StoresDone done);
+    static void files(const CliSession &session, const QString &purpose, QObject *context, FilesDone done);
+    static void stores(const CliSession &session, QObject *context, StoresDone done);
     // A store's files; only those of `status` when it is not empty.
     static void storeFiles(const CliSession &session, const QString &storeId, const QString &status,
-                           const QObject *context, StoreFilesDone done);
+                           QObject *context, StoreFilesDone done);
 };
