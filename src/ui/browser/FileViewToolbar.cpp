@@ -119,9 +119,11 @@ FileViewToolbar::FileViewToolbar(QWidget *parent) : QWidget(parent)
     m_filterField->setPlaceholderText(tr("Filter by name or ID"));
     m_filterField->setClearButtonEnabled(true);
     m_filterField->setFont(WindowStyle::body(12));
-    // It gives way first when the window is narrow, so the columns keep their room.
-    m_filterField->setMinimumWidth(120);
-    m_filterField->setMaximumWidth(200);
+    // It gives way first when the window is narrow, down to room for the whole placeholder beside the
+    // kind menu and the clear button, in any language.
+    const int placeholderRoom = m_filterField->fontMetrics().horizontalAdvance(m_filterField->placeholderText()) + 64;
+    m_filterField->setMinimumWidth(qMax(120, placeholderRoom));
+    m_filterField->setMaximumWidth(qMax(200, placeholderRoom));
     m_filterField->installEventFilter(this);
     m_kindMenu = new QMenu(this);
     m_kindMenu->setAccessibleName(tr("Filter by kind"));
