@@ -22,13 +22,6 @@ QString listingFailed(const QString &what, const ServiceListings::Ending &ending
     return FileCommands::tr("Could not list %1: %2").arg(what, ending.error->description);
 }
 
-void warnIfCutShort(const ServiceListings::Ending &ending)
-{
-    if (ending.cutShort)
-        Console::message(FileCommands::tr("The service kept paging past the listing's limits; the list may be "
-                                          "incomplete (--verbose tells why)."));
-}
-
 } // namespace
 
 FileCommands::FileCommands(CliSession &session, Finished finished, QObject *parent)
@@ -72,7 +65,7 @@ void FileCommands::list()
                                     finish(ExitStatus::failed);
                                     return;
                                 }
-                                warnIfCutShort(ending);
+                                ServiceListings::warnIfCutShort(ending);
                                 QStringList ids;
                                 for (const VectorStore &store : stores)
                                     ids.append(store.id);
@@ -95,7 +88,7 @@ void FileCommands::listStoreFiles(const QStringList &storeIds, const std::shared
                 finish(ExitStatus::failed);
                 return;
             }
-            warnIfCutShort(ending);
+            ServiceListings::warnIfCutShort(ending);
             for (const VectorFile &file : files)
                 attached->insert(file.id);
             listStoreFiles(storeIds.mid(1), attached);
@@ -114,7 +107,7 @@ void FileCommands::listFiles(const QSet<QString> &attached)
                                    finish(ExitStatus::failed);
                                    return;
                                }
-                               warnIfCutShort(ending);
+                               ServiceListings::warnIfCutShort(ending);
                                for (const ProfileFile &file : files) {
                                    if (attached.contains(file.id))
                                        continue;

@@ -3,9 +3,12 @@
 #include "api/HttpClient.h"
 #include "cli/CliSession.h"
 #include "cli/CompleteListing.h"
+#include "cli/Console.h"
 #include "model/RecordBuilding.h"
 #include "model/ResponseFormats.h"
 #include "util/UrlEncoding.h"
+
+#include <QCoreApplication>
 
 #include <memory>
 
@@ -113,4 +116,12 @@ void ServiceListings::storeFiles(const CliSession &session, const QString &store
     CompleteListing::run(session.client(), url, session.profile().apiKey,
                          QStringLiteral("files of vector store ") + storeId, context, decode, keeper(collected),
                          finisher<VectorFile>(collected, std::move(done)));
+}
+
+void ServiceListings::warnIfCutShort(const Ending &ending)
+{
+    if (ending.cutShort)
+        Console::message(QCoreApplication::translate("ServiceListings",
+                                                     "The service kept paging past the listing's limits; the list may "
+                                                     "be incomplete (--verbose tells why)."));
 }

@@ -32,10 +32,13 @@ public:
     using StoresDone = std::function<void(const QList<VectorStore> &, const Ending &)>;
     using StoreFilesDone = std::function<void(const QList<VectorFile> &, const Ending &)>;
 
+    // Says on standard error that a paging limit ended the listing, when one did.
+    static void warnIfCutShort(const Ending &ending);
+
     // The account's files; only those of `purpose` when it is not empty.
     static void files(const CliSession &session, const QString &purpose, QObject *context, FilesDone done);
     static void stores(const CliSession &session, QObject *context, StoresDone done);
     // A store's files; only those of `status` when it is not empty.
-    static void storeFiles(const CliSession &session, const QString &storeId, const QString &status,
-                           QObject *context, StoreFilesDone done);
+    static void storeFiles(const CliSession &session, const QString &storeId, const QString &status, QObject *context,
+                           StoreFilesDone done);
 };

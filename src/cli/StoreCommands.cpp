@@ -80,6 +80,7 @@ void StoreCommands::list()
             }
             for (const VectorStore &store : stores)
                 Console::data(RecordLines::store(store, m_session.commandLine().json));
+            ServiceListings::warnIfCutShort(ending);
             finish(ExitStatus::success);
         });
 }
@@ -105,6 +106,7 @@ void StoreCommands::files()
             }
             for (const VectorFile &file : files)
                 Console::data(RecordLines::storeFile(file, m_session.commandLine().json));
+            ServiceListings::warnIfCutShort(ending);
             finish(ExitStatus::success);
         });
 }

@@ -2,6 +2,7 @@
 // server's own state.
 
 #include "CliRunner.h"
+#include "HostileServer.h"
 #include "ProfileTestEnvironment.h"
 #include "TestServer.h"
 
@@ -111,6 +112,8 @@ private Q_SLOTS:
     void upload_refusesAMissingPath();
     void upload_onATerminal_drawsAProgressBar();
     void storesList_printsEveryPage();
+    void listing_cutShortByAFaultyServer_saysSo_data();
+    void listing_cutShortByAFaultyServer_saysSo();
     void storeFiles_filtersByStatus_data();
     void storeFiles_filtersByStatus();
     void add_attachesFromStandardInputAndReportsFailures();
@@ -219,6 +222,42 @@ void CliStoresTest::storesList_printsEveryPage()
         expected.insert(value.toObject().value("id").toString());
     QCOMPARE(result.outLines().size(), 230);
     QCOMPARE(listed, expected);
+}
+
+void CliStoresTest::listing_cutShortByAFaultyServer_saysSo_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("listed");
+    // Every page repeats the same stores under a new cursor: one page's worth, then the stop.
+    QTest::newRow("stores repeated") << "repeated-store-pages" << QStringList{"stores", "list"} << 5;
+    // The same page and cursor forever.
+    QTest::newRow("files repeat their cursor") << "repeat-cursor-files" << QStringList{"files", "list"} << -1;
+}
+
+void CliStoresTest::listing_cutShortByAFaultyServer_saysSo()
+{
+    QFETCH(QString, mode);
+    QFETCH(QStringList, command);
+    QFETCH(int, listed);
+    HostileServer server(mode, {QStringLiteral("--count"), QStringLiteral("5")});
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    ProfileTestEnvironment env;
+    CliRunner cli(QStringLiteral(QUENFOLD_CLI_PATH), env);
+    const ApiProfile profile = ApiProfile::create(QStringLiteral("Faulty"), kKey, server.baseUrlText());
+    QVERIFY(CliRunner::storeProfiles(env, {profile}, profile.id));
+
+    const CliRunner::Result result = cli.run(command);
+    // What was listed is printed once, and the listing is said to be incomplete.
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    const QStringList ids = firstColumn(result.outLines());
+    QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), ids.size());
+    if (listed >= 0)
+        QCOMPARE(ids.size(), listed);
+    else
+        QVERIFY2(!ids.isEmpty(), qPrintable(result.describe()));
+    QVERIFY2(result.err.contains("the list may be incomplete"), qPrintable(result.describe()));
+    QVERIFY(!result.err.contains("DEBUG: "));
 }
 
 void CliStoresTest::storeFiles_filtersByStatus_data()
