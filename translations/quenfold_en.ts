@@ -788,6 +788,10 @@
         <source>Profile Files</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Could not list the files of every vector store, so &quot;Not in Any Store&quot; and &quot;Failed to Index&quot; are not shown: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MenuController</name>

@@ -12,6 +12,7 @@
 #include "ui/window/ProfileEditor.h"
 #include "ui/window/ProfileSidebarView.h"
 #include "ui/window/WindowTitleManager.h"
+#include "viewmodel/StoreFilesSweep.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void editProfile_onAnotherProfilesStores_editsThatProfile();
     void twoFailures_leaveOneBar();
     void connectionRefused_retryListsOnceReachable();
+    void cleanupSweepFailure_explainedAndRetried();
 };
 
 void WindowMessageBarsTest::bar_isAnAlertNamedByItsText()
@@ -420,6 +422,41 @@ void WindowMessageBarsTest::connectionRefused_retryListsOnceReachable()
     QCOMPARE(fixture.vm->profileFiles().size(), 1);
     QCOMPARE(fixture.vm->profileFiles().first().id, QStringLiteral("file-a"));
     QVERIFY(view.messageBars()->bars().isEmpty());
+}
+
+void WindowMessageBarsTest::cleanupSweepFailure_explainedAndRetried()
+{
+    // The first listing of the store's files is refused once; the retry from the bar gets through.
+    const QJsonObject store{{"id", "vs_one"}, {"name", "One"}, {"files", QJsonArray{}}};
+    const QJsonObject fault{
+        {"method", "GET"}, {"path", "/v1/vector_stores/*/files"}, {"fault", "status"}, {"status", 500}, {"times", 1}};
+    const QJsonObject seed{{"accounts", QJsonArray{QJsonObject{{"key", key}, {"vector_stores", QJsonArray{store}}}}},
+                           {"faults", QJsonObject{{"rules", QJsonArray{fault}}}}};
+    ServiceFixture fixture(seed);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    fixture.vm->httpClient().setMaxRetries(0);
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), key);
+    fixture.select(profile);
+    MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
+    view.show();
+    waitForTheSidebarsStoreListing(*fixture.vm);
+    QCOMPARE(fixture.vm->vectorStores().size(), 1);
+
+    QSignalSpy finished(&fixture.vm->storeFilesSweep(), &StoreFilesSweep::finished);
+    view.sidebar()->selectCleanupView(CleanupView::notInAnyStore);
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(!finished.first().first().toString().isEmpty());
+    MessageBar *bar = view.messageBars()->bar(QStringLiteral("sweep"));
+    QVERIFY(bar);
+    QVERIFY2(bar->text().startsWith(QStringLiteral("Could not list the files of every vector store")),
+             qPrintable(bar->text()));
+    QCOMPARE(buttonTexts(bar), (QStringList{QStringLiteral("Retry"), QStringLiteral("Dismiss")}));
+
+    buttonOf(bar, QStringLiteral("Retry"))->click();
+    QTRY_COMPARE(finished.size(), 2);
+    QCOMPARE(finished.last().first().toString(), QString());
+    QVERIFY(!view.messageBars()->bar(QStringLiteral("sweep")));
+    QCOMPARE(fixture.vm->cleanupView(), CleanupView::notInAnyStore);
 }
 
 QTEST_MAIN(WindowMessageBarsTest)

@@ -11,6 +11,7 @@
 #include "ui/window/ProfileSidebarView.h"
 #include "ui/window/WindowTitleManager.h"
 #include "viewmodel/BatchOutcome.h"
+#include "viewmodel/StoreFilesSweep.h"
 #include "viewmodel/ViewModel.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,7 @@ QLabel *coloredLabel(const QString &text, const QFont &font, std::function<QColo
 const QString listingSource = QStringLiteral("listing");
 const QString batchSource = QStringLiteral("batch");
 const QString startupSource = QStringLiteral("startup");
+const QString sweepSource = QStringLiteral("sweep");
 
 QList<ApiProfile> profilesWithoutKey(const QList<ApiProfile> &profiles)
 {
@@ -156,6 +158,12 @@ MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager,
             openProfileEditor();
     });
     connect(&m_viewModel, &ViewModel::listingFailed, this, &MainContent::showListingFailure);
+    connect(&m_viewModel.storeFilesSweep(), &StoreFilesSweep::finished, this, [this](const QString &error) {
+        if (error.isEmpty())
+            m_messageBars->close(sweepSource);
+        else
+            showSweepFailure(error);
+    });
     connect(&m_viewModel, &ViewModel::listingSucceeded, this,
             [this](ListingFailure::Kind kind, const QUuid &profileId, const QString &storeId) {
                 if (m_messageBars->bar(listingSource) &&
@@ -209,6 +217,21 @@ void MainContent::closeStartupBarOnceResolved()
         return;
     if (profilesWithoutKey(m_viewModel.profiles()).isEmpty())
         m_messageBars->close(startupSource);
+}
+
+void MainContent::showSweepFailure(const QString &error)
+{
+    const RequestProfile request = m_viewModel.currentRequestProfile();
+    const QString text = withoutKeys(
+        tr("Could not list the files of every vector store, so \"Not in Any Store\" and \"Failed to Index\" are "
+           "not shown: %1")
+            .arg(sentence(error)),
+        request.apiKey);
+    MessageBar *bar = m_messageBars->showMessage(sweepSource, MessageBar::Kind::Error, text);
+    bar->addAction(tr("Retry"), [this] {
+        const CleanupView view = m_viewModel.cleanupView();
+        m_sidebar->selectCleanupView(view == CleanupView::none ? CleanupView::notInAnyStore : view);
+    });
 }
 
 void MainContent::showListingFailure(const ListingFailure &failure)

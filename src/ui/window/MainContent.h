@@ -66,6 +66,8 @@ private:
     void updateDetail();
     void openProfileEditor();
     void showListingFailure(const ListingFailure &failure);
+    // The listing of every store's files behind the clean-up views ended on a failure.
+    void showSweepFailure(const QString &error);
     // Keys that could not be read at start-up, and a secret store that failed or timed out.
     void showStartupProblems();
     void closeStartupBarOnceResolved();

@@ -76,6 +76,8 @@ public:
     static QString storeTotals(const VectorStore &store);
     // "3,400 files · 1.2 GB": a count of files and their size in the user's locale.
     static QString filesTotal(qint64 count, qint64 bytes);
+    // Shows a clean-up view, listing every store's files first when they are not all known yet.
+    void selectCleanupView(CleanupView view);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -106,8 +108,6 @@ private:
     void requestEditProfile(bool logIt);
     void refreshStores();
     void selectAllFiles();
-    // Shows a clean-up view, listing every store's files first when they are not all known yet.
-    void selectCleanupView(CleanupView view);
     void refreshSweepProgress();
     void selectStore(const VectorStore &store);
 
