@@ -96,7 +96,13 @@ private Q_SLOTS:
         QVERIFY(targetAbsentHalfWay);
         QCOMPARE(entriesOf(dir), QStringList{"copy.bin"});
         QVERIFY(holdsRepeatedLine(target, "This is the generated text of big.bin (file-big).\n", kBigBytes));
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps freed blocks in its quarantine (256 MB by default) instead of reusing
+        // them, so resident memory measures the quarantine there, not the download.
+        qInfo("resident growth under AddressSanitizer: %lld bytes (not compared)", peak - before);
+#else
         QVERIFY2(peak - before < 16 * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(peak - before)));
+#endif
     }
 
     void cancel_leavesNothingBehind()
