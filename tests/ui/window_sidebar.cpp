@@ -12,14 +12,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <memory>
 
 namespace {
 
@@ -66,6 +70,21 @@ QAccessibleInterface *accessible(QObject *object)
     return QAccessible::queryAccessibleInterface(object);
 }
 
+// The sidebar over a profile with `key` on the fixture's server, selected and shown.
+struct ShownSidebar
+{
+    ShownSidebar(ServiceFixture &fixture, const QString &key) : profile(fixture.addProfile(QStringLiteral("A"), key))
+    {
+        fixture.select(profile);
+        sidebar = std::make_unique<ProfileSidebarView>(*fixture.vm, sheet);
+        sidebar->show();
+    }
+
+    ApiProfile profile;
+    ProfileEditorState sheet;
+    std::unique_ptr<ProfileSidebarView> sidebar;
+};
+
 } // namespace
 
 class WindowSidebarTest final : public QObject
@@ -97,6 +116,8 @@ private Q_SLOTS:
     void changedStores_rebuildOnlyFromTheFirstChange_data();
     void changedStores_rebuildOnlyFromTheFirstChange();
     void manyStores_rowsStopAtTheLimitAndSaySo();
+    void accountTotal_showsOnceEveryPageIsListed();
+    void accountTotal_followsUploadsDeletionsAndFailures();
 };
 
 void WindowSidebarTest::storeTotals_countFilesAndSize_data()
@@ -655,6 +676,108 @@ void WindowSidebarTest::manyStores_rowsStopAtTheLimitAndSaySo()
     fixture.vm->setVectorStores(stores.mid(0, 3));
     QCOMPARE(sidebar.storeRows().size(), 3);
     QVERIFY(!sidebar.moreStoresLabel()->isVisible());
+}
+
+void WindowSidebarTest::accountTotal_showsOnceEveryPageIsListed()
+{
+    // One file more than a page of the account listing holds.
+    const QJsonObject seed{
+        {QStringLiteral("accounts"),
+         QJsonArray{QJsonObject{{QStringLiteral("key"), keyA},
+                                {QStringLiteral("generate"), QJsonObject{{QStringLiteral("files"), 10001},
+                                                                         {QStringLiteral("vector_stores"), 0}}}}}}};
+    ServiceFixture fixture(seed);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    qint64 bytes = 0;
+    for (const QJsonValue &file : fixture.server.accountState(keyA).value(QStringLiteral("files")).toArray())
+        bytes += file.toObject().value(QStringLiteral("bytes")).toInteger();
+    const ShownSidebar shown(fixture, keyA);
+    QLabel *total = shown.sidebar->accountTotalLabel();
+
+    fixture.vm->fetchProfileFiles(shown.profile.id, false);
+    QVERIFY(!total->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.vm->isLoadingProfileFiles(), 20000);
+    QCOMPARE(fixture.vm->profileFiles().size(), 10000);
+    QVERIFY(fixture.vm->hasMoreProfileFiles());
+    // A first page is no total of the account.
+    QVERIFY(!total->isVisible());
+    QVERIFY(total->text().isEmpty());
+
+    fixture.vm->loadMoreProfileFiles();
+    QVERIFY(fixture.vm->isLoadingMoreProfileFiles());
+    QVERIFY(!total->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.vm->isLoadingMoreProfileFiles(), 20000);
+    QVERIFY(!fixture.vm->hasMoreProfileFiles());
+    QVERIFY(total->isVisible());
+    QCOMPARE(total->text(), ProfileSidebarView::filesTotal(10001, bytes));
+    // The header holds it, not the "All Files" row.
+    QVERIFY(shown.sidebar->allFilesRow()->subtitle().isEmpty());
+}
+
+void WindowSidebarTest::accountTotal_followsUploadsDeletionsAndFailures()
+{
+    const auto file = [](const QString &id, int bytes) {
+        return QJsonObject{{QStringLiteral("id"), id},
+                           {QStringLiteral("filename"), id + QStringLiteral(".txt")},
+                           {QStringLiteral("bytes"), bytes},
+                           {QStringLiteral("purpose"), QStringLiteral("assistants")},
+                           {QStringLiteral("created_at"), 1700000000 + bytes}};
+    };
+    const QJsonObject seed{
+        {QStringLiteral("accounts"),
+         QJsonArray{QJsonObject{{QStringLiteral("key"), keyA},
+                                {QStringLiteral("files"),
+                                 QJsonArray{file(QStringLiteral("file-a"), 100), file(QStringLiteral("file-b"), 200),
+                                            file(QStringLiteral("file-c"), 300)}}}}}};
+    ServiceFixture fixture(seed);
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ShownSidebar shown(fixture, keyA);
+    QLabel *total = shown.sidebar->accountTotalLabel();
+    fixture.vm->fetchProfileFiles(shown.profile.id, false);
+    QTRY_COMPARE(total->text(), ProfileSidebarView::filesTotal(3, 600));
+    QVERIFY(total->isVisible());
+
+    // An upload lists the account again; the new file counts.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile upload(dir.filePath(QStringLiteral("new.txt")));
+    QVERIFY(upload.open(QIODevice::WriteOnly));
+    upload.write(QByteArray(50, 'x'));
+    upload.close();
+    bool uploaded = false;
+    fixture.vm->uploadProfileFile(upload.fileName(), QStringLiteral("assistants"),
+                                  [&uploaded](bool ok) { uploaded = ok; });
+    QTRY_VERIFY(uploaded);
+    QTRY_COMPARE(total->text(), ProfileSidebarView::filesTotal(4, 650));
+
+    // The delete flow drops the files it deleted from the list in place, without a new listing.
+    bool deleted = false;
+    fixture.vm->deleteProfileFile({QStringLiteral("file-b")}, [&deleted](bool ok) { deleted = ok; });
+    QTRY_VERIFY(deleted);
+    QList<ProfileFile> kept = fixture.vm->profileFiles();
+    kept.removeIf([](const ProfileFile &f) { return f.id == QLatin1String("file-b"); });
+    fixture.vm->setProfileFiles(kept);
+    QCOMPARE(total->text(), ProfileSidebarView::filesTotal(3, 450));
+
+    // A failed listing leaves files on screen but no total that could be out of date.
+    QVERIFY(fixture.server.setFaults(QJsonObject{
+        {QStringLiteral("rules"), QJsonArray{QJsonObject{{QStringLiteral("method"), QStringLiteral("GET")},
+                                                         {QStringLiteral("path"), QStringLiteral("/v1/files")},
+                                                         {QStringLiteral("fault"), QStringLiteral("status")},
+                                                         {QStringLiteral("status"), 400}}}}}));
+    QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
+    fixture.vm->fetchProfileFiles(shown.profile.id, true);
+    QVERIFY(failed.wait(10000));
+    QVERIFY(!fixture.vm->isLoadingProfileFiles());
+    QCOMPARE(fixture.vm->profileFiles().size(), 3);
+    QVERIFY(!total->isVisible());
+    QVERIFY(total->text().isEmpty());
+
+    // Listed again, it is back.
+    QVERIFY(fixture.server.setFaults(QJsonObject{}));
+    fixture.vm->fetchProfileFiles(shown.profile.id, false);
+    QTRY_COMPARE(total->text(), ProfileSidebarView::filesTotal(3, 450));
+    QVERIFY(total->isVisible());
 }
 
 void WindowSidebarTest::storeDisplayName_isCutAfter1024Characters()

@@ -84,6 +84,10 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     m_menuButton = new ProfileMenuButton(header);
     m_menuButton->setDisplayedText(m_selectedProfile);
     headerLayout->addWidget(m_menuButton);
+    m_accountTotal = styledLabel(QString(), WindowStyle::caption(), &WindowStyle::secondaryText, header);
+    m_accountTotal->setContentsMargins(4, 4, 4, 0);
+    m_accountTotal->hide();
+    headerLayout->addWidget(m_accountTotal);
     layout->addWidget(header);
 
     // Scrolling band: the no-profile state or the two sections.
@@ -231,6 +235,20 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
                         &ViewModel::isLoadingProfileFilesChanged, &ViewModel::isLoadingMoreProfileFilesChanged,
                         &ViewModel::selectedProfileIdChanged})
         connect(&m_viewModel, signal, this, &ProfileSidebarView::refreshAccountTotal);
+    connect(&m_viewModel, &ViewModel::listingSucceeded, this,
+            [this](ListingFailure::Kind kind, const QUuid &profileId, const QString &) {
+                if (kind != ListingFailure::Kind::ProfileFiles)
+                    return;
+                m_listedAccounts.insert(profileId);
+                refreshAccountTotal();
+            });
+    connect(&m_viewModel, &ViewModel::listingFailed, this, [this](const ListingFailure &failure) {
+        if (failure.kind != ListingFailure::Kind::ProfileFiles)
+            return;
+        // What is listed now may be a part or an older state of the account: no total is better.
+        m_listedAccounts.remove(failure.profileId);
+        refreshAccountTotal();
+    });
     connect(&m_viewModel, &ViewModel::selectedVectorStoreChanged, this, &ProfileSidebarView::updateHighlights);
     connect(&m_viewModel, &ViewModel::isProfileFilesSelectedChanged, this, &ProfileSidebarView::updateHighlights);
     connect(&m_viewModel, &ViewModel::isLoadingStoresChanged, this,
@@ -363,8 +381,8 @@ void ProfileSidebarView::refreshStoreTotals(SidebarRow *row, const VectorStore &
 void ProfileSidebarView::refreshAccountTotal()
 {
     const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
-    const bool complete = profileId && !m_viewModel.hasMoreProfileFiles() && !m_viewModel.isLoadingProfileFiles() &&
-                          !m_viewModel.isLoadingMoreProfileFiles();
+    const bool complete = profileId && m_listedAccounts.contains(*profileId) && !m_viewModel.hasMoreProfileFiles() &&
+                          !m_viewModel.isLoadingProfileFiles() && !m_viewModel.isLoadingMoreProfileFiles();
     qint64 count = 0;
     qint64 bytes = 0;
     if (complete) {
@@ -375,7 +393,8 @@ void ProfileSidebarView::refreshAccountTotal()
             }
         }
     }
-    m_allFiles->setSubtitle(complete && count > 0 ? filesTotal(count, bytes) : QString());
+    m_accountTotal->setText(complete ? filesTotal(count, bytes) : QString());
+    m_accountTotal->setVisible(complete);
 }
 
 void ProfileSidebarView::rebuildStoreRows()
@@ -684,6 +703,10 @@ const QSet<QUuid> &ProfileSidebarView::loadedProfiles() const
 ProfileMenuButton *ProfileSidebarView::profileMenuButton() const
 {
     return m_menuButton;
+}
+QLabel *ProfileSidebarView::accountTotalLabel() const
+{
+    return m_accountTotal;
 }
 QMenu *ProfileSidebarView::profileMenu() const
 {

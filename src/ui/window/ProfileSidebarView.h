@@ -50,6 +50,8 @@ public:
 
     // The controls, for keyboard paths and tests.
     ProfileMenuButton *profileMenuButton() const;
+    // The account's total under the profile's name; hidden until every page of its files is listed.
+    QLabel *accountTotalLabel() const;
     QMenu *profileMenu() const;
     SidebarSectionHeader *filesHeader() const;
     SidebarSectionHeader *storesHeader() const;
@@ -93,7 +95,7 @@ private:
     void rebuildSections();
     void rebuildStoreRows();
     void refreshStoreTotals(SidebarRow *row, const VectorStore &store);
-    // The account's total under "All Files", once every page of its files is listed.
+    // The account's total in the header, once every page of its files is listed.
     void refreshAccountTotal();
     void updateHighlights();
     void updateTabOrder();
@@ -119,8 +121,11 @@ private:
     bool m_storesOpen = true;
     int m_previousProfilesCount = 0;
     QSet<QUuid> m_loadedProfiles;
+    // Profiles whose last account listing succeeded; a failed one shows no total until listed again.
+    QSet<QUuid> m_listedAccounts;
 
     ProfileMenuButton *m_menuButton = nullptr;
+    QLabel *m_accountTotal = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_noProfile = nullptr;
     QAbstractButton *m_noProfileAdd = nullptr;
