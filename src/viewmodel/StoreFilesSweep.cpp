@@ -25,7 +25,9 @@ StoreFilesSweep::StoreFilesSweep(HttpClient &client, StoreMembership &membership
 void StoreFilesSweep::start(const QUuid &profileId, const QString &baseUrl, const QString &apiKey,
                             const QStringList &storeIds)
 {
-    cancel();
+    stop();
+    m_cancelled = false;
+    m_requests = std::make_unique<QObject>();
     m_profileId = profileId;
     m_baseUrl = baseUrl;
     m_apiKey = apiKey;
@@ -52,10 +54,33 @@ void StoreFilesSweep::start(const QUuid &profileId, const QString &baseUrl, cons
 
 void StoreFilesSweep::cancel()
 {
+    const bool wasRunning = m_active;
+    stop();
+    if (!wasRunning)
+        return;
+    m_cancelled = true;
+    Q_EMIT cancelled();
+}
+
+void StoreFilesSweep::stop()
+{
     ++m_round;
     m_waiting.clear();
     m_running = 0;
     m_active = false;
+    // Later, not now: this may run inside one of those requests' own completion.
+    if (m_requests)
+        m_requests.release()->deleteLater();
+}
+
+bool StoreFilesSweep::wasCancelled() const
+{
+    return m_cancelled;
+}
+
+QUuid StoreFilesSweep::profileId() const
+{
+    return m_profileId;
 }
 
 bool StoreFilesSweep::isRunning() const
@@ -95,7 +120,7 @@ void StoreFilesSweep::requestPage(quint64 round, const QString &storeId, const Q
         fail(ServiceError::invalidUrl().description);
         return;
     }
-    sendGet(m_client, *url, m_apiKey, this, [this, round, storeId, listing](const HttpResponse &response) {
+    sendGet(m_client, *url, m_apiKey, m_requests.get(), [this, round, storeId, listing](const HttpResponse &response) {
         if (round != m_round)
             return;
         if (const std::optional<ServiceError> failure = answerFailure(response)) {
@@ -132,6 +157,6 @@ void StoreFilesSweep::requestPage(quint64 round, const QString &storeId, const Q
 
 void StoreFilesSweep::fail(const QString &error)
 {
-    cancel();
+    stop();
     Q_EMIT finished(error.isEmpty() ? tr("The store files could not be listed.") : error);
 }

@@ -14,7 +14,7 @@ class StoreMembership;
 // Lists every file of every store of one profile, page after page, and records each store's files in
 // a StoreMembership, so that "which files does no store hold" and "which store files failed" can be
 // answered for the whole account. A few stores are listed at once; progress counts finished stores.
-// cancel() stops it: nothing more is sent and late answers change nothing.
+// cancel() stops it: nothing more is sent, no request is tried again, and late answers change nothing.
 class StoreFilesSweep final : public QObject
 {
     Q_OBJECT
@@ -29,11 +29,17 @@ public:
     void start(const QUuid &profileId, const QString &baseUrl, const QString &apiKey, const QStringList &storeIds);
     void cancel();
     bool isRunning() const;
+    // The last sweep was called off before every store was listed (until the next start).
+    bool wasCancelled() const;
+    // The profile of the last sweep started.
+    QUuid profileId() const;
     int storesDone() const;
     int storesTotal() const;
 
 Q_SIGNALS:
     void progressChanged(int done, int total);
+    // A running sweep was called off; finished is never emitted for it.
+    void cancelled();
     // Every store listed (error empty), or the first failure, which ends the sweep.
     void finished(const QString &error);
 
@@ -43,6 +49,7 @@ private:
     void requestPage(quint64 round, const QString &storeId, const QString &after,
                      const std::shared_ptr<Listing> &listing);
     void fail(const QString &error);
+    void stop();
 
     HttpClient &m_client;
     StoreMembership &m_membership;
@@ -55,4 +62,7 @@ private:
     int m_done = 0;
     int m_total = 0;
     bool m_active = false;
+    bool m_cancelled = false;
+    // The context of this round's requests: deleting it drops their answers and their retries.
+    std::unique_ptr<QObject> m_requests;
 };

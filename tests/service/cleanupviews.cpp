@@ -162,6 +162,7 @@ void CleanupViewsTest::cancel_stopsSendingAndChangesNothing()
     StoreFilesSweep sweep(client, membership);
     QSignalSpy finished(&sweep, &StoreFilesSweep::finished);
     QSignalSpy progress(&sweep, &StoreFilesSweep::progressChanged);
+    QSignalSpy cancelled(&sweep, &StoreFilesSweep::cancelled);
 
     QStringList stores;
     for (int i = 0; i < 6; ++i)
@@ -177,6 +178,21 @@ void CleanupViewsTest::cancel_stopsSendingAndChangesNothing()
     QVERIFY(!membership.hasStore(kProfile, "vs_a"));
     QVERIFY(!membership.hasStore(kProfile, "vs_b"));
     QCOMPARE(server.requests().size(), StoreFilesSweep::storesAtOnce);
+    QCOMPARE(cancelled.size(), 1);
+    QVERIFY(sweep.wasCancelled());
+    // Cancelling what no longer runs says nothing more.
+    sweep.cancel();
+    QCOMPARE(cancelled.size(), 1);
+
+    // Started again, it lists every store and is no longer a cancelled sweep.
+    QVERIFY(server.setFaults({}));
+    sweep.start(kProfile, server.baseUrlText(), kKey, {"vs_a", "vs_b"});
+    QVERIFY(!sweep.wasCancelled());
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().first().toString(), QString());
+    QVERIFY(membership.hasStore(kProfile, "vs_a"));
+    QVERIFY(membership.hasStore(kProfile, "vs_b"));
+    QCOMPARE(cancelled.size(), 1);
 }
 
 void CleanupViewsTest::failedListing_endsTheSweepWithItsReason()
@@ -188,10 +204,14 @@ void CleanupViewsTest::failedListing_endsTheSweepWithItsReason()
     StoreMembership membership;
     StoreFilesSweep sweep(client, membership);
     QSignalSpy finished(&sweep, &StoreFilesSweep::finished);
+    QSignalSpy cancelled(&sweep, &StoreFilesSweep::cancelled);
 
     sweep.start(kProfile, server.baseUrlText(), kKey, {"vs_a", "vs_missing"});
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.size(), 1);
+    // A failure is not a cancel.
+    QCOMPARE(cancelled.size(), 0);
+    QVERIFY(!sweep.wasCancelled());
     QVERIFY2(finished.at(0).at(0).toString().contains(QLatin1String("vs_missing")),
              qPrintable(finished.at(0).at(0).toString()));
     QVERIFY(!sweep.isRunning());

@@ -140,6 +140,21 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
     sectionsLayout->addWidget(m_notInAnyStore);
     m_failedToIndex = new SidebarRow(Icons::Name::Warning, tr("Failed to Index"), {}, m_sections);
     sectionsLayout->addWidget(m_failedToIndex);
+    // Under the rows whose second lines count the stores listed so far.
+    m_sweepBar = new QWidget(m_sections);
+    auto *sweepLayout = new QHBoxLayout(m_sweepBar);
+    sweepLayout->setContentsMargins(24, 0, 12, 2);
+    m_sweepCancel = new QToolButton(m_sweepBar);
+    m_sweepCancel->setText(tr("Cancel"));
+    m_sweepCancel->setAccessibleName(tr("Cancel Listing Stores"));
+    m_sweepCancel->setToolTip(tr("Stop listing the files of every vector store"));
+    m_sweepCancel->setAutoRaise(true);
+    m_sweepCancel->setFont(WindowStyle::caption());
+    m_sweepCancel->setFocusPolicy(Qt::StrongFocus);
+    sweepLayout->addWidget(m_sweepCancel);
+    sweepLayout->addStretch(1);
+    m_sweepBar->hide();
+    sectionsLayout->addWidget(m_sweepBar);
     auto *sectionDivider = new QWidget(m_sections);
     auto *dividerLayout = new QVBoxLayout(sectionDivider);
     dividerLayout->setContentsMargins(12, 4, 12, 4);
@@ -188,6 +203,7 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
         m_allFiles->setVisible(m_filesOpen);
         m_notInAnyStore->setVisible(m_filesOpen);
         m_failedToIndex->setVisible(m_filesOpen);
+        refreshSweepProgress();
         updateTabOrder();
     });
     connect(m_storesHeader, &QAbstractButton::clicked, this, [this] {
@@ -204,6 +220,9 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
             [this] { selectCleanupView(CleanupView::failedToIndex); });
     connect(&m_viewModel.storeFilesSweep(), &StoreFilesSweep::progressChanged, this,
             &ProfileSidebarView::refreshSweepProgress);
+    connect(&m_viewModel.storeFilesSweep(), &StoreFilesSweep::cancelled, this,
+            &ProfileSidebarView::refreshSweepProgress);
+    connect(m_sweepCancel, &QToolButton::clicked, this, [this] { m_viewModel.storeFilesSweep().cancel(); });
     connect(&m_viewModel.storeFilesSweep(), &StoreFilesSweep::finished, this, [this](const QString &error) {
         refreshSweepProgress();
         if (!error.isEmpty()) {
@@ -354,6 +373,7 @@ void ProfileSidebarView::rebuildSections()
     m_noProfile->setVisible(!hasSelection);
     m_sections->setVisible(hasSelection);
     m_edit->setEnabled(hasSelection);
+    refreshSweepProgress();
     rebuildStoreRows();
 }
 
@@ -492,7 +512,7 @@ void ProfileSidebarView::updateTabOrder()
 QList<QWidget *> ProfileSidebarView::keyboardOrder() const
 {
     QList<QWidget *> order{m_menuButton,    m_noProfileAdd,  m_filesHeader, m_allFiles,
-                           m_notInAnyStore, m_failedToIndex, m_storesHeader};
+                           m_notInAnyStore, m_failedToIndex, m_sweepCancel, m_storesHeader};
     if (m_storesOpen) {
         order.reserve(order.size() + m_storeRows.size() + 2);
         for (SidebarRow *row : m_storeRows)
@@ -652,10 +672,16 @@ void ProfileSidebarView::selectCleanupView(CleanupView view)
 void ProfileSidebarView::refreshSweepProgress()
 {
     const StoreFilesSweep &sweep = m_viewModel.storeFilesSweep();
-    const QString progress =
-        sweep.isRunning() ? tr("Listing stores: %1 of %2")
-                                .arg(QLocale().toString(sweep.storesDone()), QLocale().toString(sweep.storesTotal()))
-                          : QString();
+    const QLocale locale;
+    QString progress;
+    if (sweep.isRunning())
+        progress = tr("Listing stores: %1 of %2")
+                       .arg(locale.toString(sweep.storesDone()), locale.toString(sweep.storesTotal()));
+    else if (sweep.wasCancelled() && m_viewModel.selectedProfileId() == sweep.profileId())
+        // What was listed is not the whole account, so the views stay incomplete until listed again.
+        progress = tr("Cancelled: %1 of %2 stores listed")
+                       .arg(locale.toString(sweep.storesDone()), locale.toString(sweep.storesTotal()));
+    m_sweepBar->setVisible(sweep.isRunning() && m_filesOpen);
     m_notInAnyStore->setSubtitle(progress);
     m_failedToIndex->setSubtitle(progress);
 }
@@ -733,6 +759,11 @@ SidebarRow *ProfileSidebarView::notInAnyStoreRow() const
 SidebarRow *ProfileSidebarView::failedToIndexRow() const
 {
     return m_failedToIndex;
+}
+
+QAbstractButton *ProfileSidebarView::sweepCancelButton() const
+{
+    return m_sweepCancel;
 }
 QList<SidebarRow *> ProfileSidebarView::storeRows() const
 {

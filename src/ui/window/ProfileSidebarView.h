@@ -58,6 +58,8 @@ public:
     SidebarRow *allFilesRow() const;
     SidebarRow *notInAnyStoreRow() const;
     SidebarRow *failedToIndexRow() const;
+    // Stops the listing of every store's files behind the two rows above; shown while it runs.
+    QAbstractButton *sweepCancelButton() const;
     QList<SidebarRow *> storeRows() const;
     SidebarRow *storeRow(const QString &storeId) const;
     QLabel *noStoresLabel() const;
@@ -134,6 +136,8 @@ private:
     SidebarRow *m_allFiles = nullptr;
     SidebarRow *m_notInAnyStore = nullptr;
     SidebarRow *m_failedToIndex = nullptr;
+    QWidget *m_sweepBar = nullptr;
+    QToolButton *m_sweepCancel = nullptr;
     SidebarSectionHeader *m_storesHeader = nullptr;
     QWidget *m_storesBox = nullptr;
     QVBoxLayout *m_storesLayout = nullptr;

@@ -1,0 +1,163 @@
+// The clean-up views as the window shows them: the Cancel of the listing of every store's files,
+// against quenfold-testserver.
+
+#include "ServiceFixture.h"
+#include "app/MainWindow.h"
+#include "ui/browser/ColumnFileView.h"
+#include "ui/browser/FileViewToolbar.h"
+#include "ui/window/MainContent.h"
+#include "ui/window/ProfileSidebarView.h"
+#include "ui/window/SidebarRow.h"
+#include "ui/window/WindowTitleManager.h"
+#include "viewmodel/StoreFilesSweep.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString key = QStringLiteral("sk-cleanup-window");
+
+QJsonObject accountFile(const QString &id, const QString &name)
+{
+    return {{"id", id}, {"filename", name}, {"bytes", 10}, {"purpose", "assistants"}, {"created_at", 1700000000}};
+}
+
+QJsonObject storeFile(const QString &id, const QString &status)
+{
+    QJsonObject file{{"file_id", id}, {"status", status}, {"usage_bytes", 10}};
+    if (status == QLatin1String("failed"))
+        file.insert("last_error", QJsonObject{{"code", "invalid_file"}, {"message", "Unreadable."}});
+    return file;
+}
+
+// f1 and f2 (PDFs) failed in vs_a, f3 (a text) failed in vs_a too, f4 (a PDF) failed in vs_b; vs_c holds
+// the 130 p-files, two pages of store files. f5 is in no store.
+QJsonObject seed()
+{
+    QJsonArray files{accountFile("f1", "alpha.pdf"), accountFile("f2", "beta.pdf"), accountFile("f3", "gamma.txt"),
+                     accountFile("f4", "delta.pdf"), accountFile("f5", "unused.md")};
+    QJsonArray paged;
+    for (int i = 0; i < 130; ++i) {
+        const QString id = QStringLiteral("p%1").arg(i, 3, 10, QLatin1Char('0'));
+        files.append(accountFile(id, id + QStringLiteral(".txt")));
+        paged.append(storeFile(id, "completed"));
+    }
+    const QJsonArray stores{
+        QJsonObject{
+            {"id", "vs_a"},
+            {"name", "A"},
+            {"files", QJsonArray{storeFile("f1", "failed"), storeFile("f2", "failed"), storeFile("f3", "failed")}}},
+        QJsonObject{{"id", "vs_b"}, {"name", "B"}, {"files", QJsonArray{storeFile("f4", "failed")}}},
+        QJsonObject{{"id", "vs_c"}, {"name", "C"}, {"files", paged}}};
+    return {{"accounts", QJsonArray{QJsonObject{{"key", key}, {"files", files}, {"vector_stores", stores}}}}};
+}
+
+MainContent::FileViewFactory fileViewOf(ViewModel &vm)
+{
+    return [&vm](QWidget *parent) { return MainWindow::createFileView(vm, parent); };
+}
+
+int requestsTo(ServiceFixture &fixture, const QString &path)
+{
+    int count = 0;
+    for (const TestServer::Request &request : fixture.requests())
+        count += request.path == path ? 1 : 0;
+    return count;
+}
+
+// The window's content on the profile "Work", shown.
+struct Content
+{
+    explicit Content(ServiceFixture &fixture) : profile(fixture.addProfile(QStringLiteral("Work"), key))
+    {
+        fixture.select(profile);
+        view = std::make_unique<MainContent>(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
+        view->show();
+        table = qobject_cast<ColumnFileView *>(view->fileView());
+        sidebar = view->sidebar();
+    }
+
+    ApiProfile profile;
+    std::unique_ptr<MainContent> view;
+    ColumnFileView *table = nullptr;
+    ProfileSidebarView *sidebar = nullptr;
+};
+
+} // namespace
+
+class WindowCleanupViewsTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cancel_stopsTheListingAndSaysSo();
+};
+
+void WindowCleanupViewsTest::cancel_stopsTheListingAndSaysSo()
+{
+    ServiceFixture fixture(seed());
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const Content content(fixture);
+    ColumnFileView *table = content.table;
+    QVERIFY(table);
+    QTRY_VERIFY(!fixture.vm->isLoadingStores());
+    QCOMPARE(fixture.vm->vectorStores().size(), 3);
+    // Store C's first page is slow to come, so the sweep is still at it when the user cancels.
+    QVERIFY(fixture.server.setFaults(
+        {{"rules", QJsonArray{QJsonObject{
+                       {"method", "GET"}, {"path", "/v1/vector_stores/vs_c/files"}, {"latency_ms", 3000}}}}}));
+    StoreFilesSweep &sweep = fixture.vm->storeFilesSweep();
+    QSignalSpy finished(&sweep, &StoreFilesSweep::finished);
+    SidebarRow *unused = content.sidebar->notInAnyStoreRow();
+    QAbstractButton *cancel = content.sidebar->sweepCancelButton();
+    QVERIFY(!cancel->isVisible());
+
+    QTest::mouseClick(unused, Qt::LeftButton);
+    QVERIFY(sweep.isRunning());
+    QVERIFY(cancel->isVisible());
+    QTRY_COMPARE(sweep.storesDone(), 2);
+    QCOMPARE(unused->subtitle(), QStringLiteral("Listing stores: 2 of 3"));
+    QVERIFY(table->sortedFileIds().isEmpty());
+
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!sweep.isRunning());
+    QVERIFY(!cancel->isVisible());
+    QCOMPARE(unused->subtitle(), QStringLiteral("Cancelled: 2 of 3 stores listed"));
+    QCOMPARE(content.sidebar->failedToIndexRow()->subtitle(), unused->subtitle());
+
+    // Store C's first page still arrives, but its second page is never asked for.
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.server.stats().value("answered").toInt(),
+                              fixture.server.stats().value("requests").toInt(), 10000);
+    QCoreApplication::processEvents();
+    QCOMPARE(requestsTo(fixture, "/v1/vector_stores/vs_c/files"), 1);
+    QCOMPARE(finished.size(), 0);
+
+    // Half a sweep never shows files as in no store, not even when the account is listed again.
+    fixture.vm->fetchProfileFiles(content.profile.id, false);
+    QTRY_VERIFY(!fixture.vm->isLoadingProfileFiles());
+    QVERIFY(fixture.vm->profileFiles().size() > 100);
+    QVERIFY(table->sortedFileIds().isEmpty());
+    QCOMPARE(unused->subtitle(), QStringLiteral("Cancelled: 2 of 3 stores listed"));
+
+    // Chosen again, the view lists the stores again and is complete.
+    QVERIFY(fixture.server.setFaults({}));
+    QTest::mouseClick(unused, Qt::LeftButton);
+    QVERIFY(sweep.isRunning());
+    QVERIFY(cancel->isVisible());
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().first().toString(), QString());
+    QVERIFY(!cancel->isVisible());
+    QVERIFY(unused->subtitle().isEmpty());
+    QTRY_COMPARE(table->sortedFileIds(), QStringList{"f5"});
+}
+
+QTEST_MAIN(WindowCleanupViewsTest)
+#include "window_cleanupviews.moc"
