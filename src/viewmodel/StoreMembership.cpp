@@ -28,17 +28,29 @@ void StoreMembership::keepStores(const QUuid &profileId, const QSet<QString> &st
         found->removeIf([&](const Store &store) { return !storeIds.contains(store.id); });
 }
 
+void StoreMembership::addFile(const QUuid &profileId, const QString &storeId, const QString &fileId)
+{
+    if (Store *store = listedStore(profileId, storeId)) {
+        store->fileIds.insert(fileId);
+        store->failed.removeIf([&](const VectorFile &file) { return file.id == fileId; });
+    }
+}
+
 void StoreMembership::forgetFailed(const QUuid &profileId, const QString &storeId, const QString &fileId)
+{
+    if (Store *store = listedStore(profileId, storeId)) {
+        store->fileIds.remove(fileId);
+        store->failed.removeIf([&](const VectorFile &file) { return file.id == fileId; });
+    }
+}
+
+StoreMembership::Store *StoreMembership::listedStore(const QUuid &profileId, const QString &storeId)
 {
     const auto found = m_stores.find(profileId);
     if (found == m_stores.end())
-        return;
-    for (Store &store : *found) {
-        if (store.id != storeId)
-            continue;
-        store.fileIds.remove(fileId);
-        store.failed.removeIf([&](const VectorFile &file) { return file.id == fileId; });
-    }
+        return nullptr;
+    const auto store = std::find_if(found->begin(), found->end(), [&](const Store &s) { return s.id == storeId; });
+    return store != found->end() ? &*store : nullptr;
 }
 
 void StoreMembership::forgetProfile(const QUuid &profileId)

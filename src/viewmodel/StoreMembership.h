@@ -21,6 +21,8 @@ public:
     // Keeps only these stores of the profile (the others were deleted or are no longer listed).
     void keepStores(const QUuid &profileId, const QSet<QString> &storeIds);
     void forgetProfile(const QUuid &profileId);
+    // The file was attached to a listed store (it is processed anew, so not failed).
+    void addFile(const QUuid &profileId, const QString &storeId, const QString &fileId);
     // The file was taken out of the store.
     void forgetFailed(const QUuid &profileId, const QString &storeId, const QString &fileId);
 
@@ -39,5 +41,7 @@ private:
         QSet<QString> fileIds;
         QList<VectorFile> failed;
     };
+    Store *listedStore(const QUuid &profileId, const QString &storeId);
+
     QHash<QUuid, QList<Store>> m_stores;
 };

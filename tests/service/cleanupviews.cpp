@@ -1,6 +1,8 @@
+#include "ServiceFixture.h"
 #include "TestServer.h"
 #include "api/HttpClient.h"
 #include "model/RecordBuilding.h"
+#include "viewmodel/FailedFileRepair.h"
 #include "viewmodel/StoreFilesSweep.h"
 #include "viewmodel/StoreMembership.h"
 
@@ -63,6 +65,21 @@ QList<ProfileFile> listedAccount(TestServer &server)
     return files;
 }
 
+// "file_id status" of each file of the store, as the server holds them.
+QStringList storeState(TestServer &server, const QString &storeId)
+{
+    QStringList files;
+    for (const QJsonValue &store : server.accountState(kKey).value("vector_stores").toArray()) {
+        if (store.toObject().value("id").toString() != storeId)
+            continue;
+        for (const QJsonValue &file : store.toObject().value("files").toArray())
+            files.append(file.toObject().value("id").toString() + QLatin1Char(' ') +
+                         file.toObject().value("status").toString());
+    }
+    files.sort();
+    return files;
+}
+
 QStringList idsOf(const QList<ProfileFile> &files)
 {
     QStringList ids;
@@ -82,6 +99,8 @@ private Q_SLOTS:
     void sweep_reportsProgressPerStore();
     void cancel_stopsSendingAndChangesNothing();
     void failedListing_endsTheSweepWithItsReason();
+    void failedFileRepair_removesAndAttachesAgain_data();
+    void failedFileRepair_removesAndAttachesAgain();
 };
 
 void CleanupViewsTest::sweep_findsFilesInNoStoreAndFailedFiles()
@@ -215,6 +234,95 @@ void CleanupViewsTest::failedListing_endsTheSweepWithItsReason()
     QVERIFY2(finished.at(0).at(0).toString().contains(QLatin1String("vs_missing")),
              qPrintable(finished.at(0).at(0).toString()));
     QVERIFY(!sweep.isRunning());
+}
+
+void CleanupViewsTest::failedFileRepair_removesAndAttachesAgain_data()
+{
+    QTest::addColumn<bool>("addAgain");
+    QTest::addColumn<bool>("refuseRemovalOfF3");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QStringList>("failedLeft");
+    QTest::addColumn<QStringList>("inNoStore");
+    QTest::addColumn<QStringList>("storeA");
+    QTest::addColumn<QStringList>("storeB");
+
+    const QStringList deletions{"DELETE /v1/vector_stores/vs_a/files/f2", "DELETE /v1/vector_stores/vs_b/files/f3"};
+    QTest::newRow("remove from store") << false << false << deletions << QStringList{}
+                                       << QStringList{"f3", "f4", "f5", "f6"} << QStringList{"f1 completed"}
+                                       << QStringList{"f2 completed"};
+    QTest::newRow("retry indexing") << true << false
+                                    << deletions + QStringList{"POST /v1/vector_stores/vs_a/files f2",
+                                                               "POST /v1/vector_stores/vs_b/files f3"}
+                                    << QStringList{} << QStringList{"f4", "f5", "f6"}
+                                    << QStringList{"f1 completed", "f2 in_progress"}
+                                    << QStringList{"f2 completed", "f3 in_progress"};
+    // A file the store would not let go is neither attached again nor forgotten as failed.
+    QTest::newRow("retry indexing, one removal refused")
+        << true << true << deletions + QStringList{"POST /v1/vector_stores/vs_a/files f2"} << QStringList{"f3"}
+        << QStringList{"f4", "f5", "f6"} << QStringList{"f1 completed", "f2 in_progress"}
+        << QStringList{"f2 completed", "f3 failed"};
+}
+
+void CleanupViewsTest::failedFileRepair_removesAndAttachesAgain()
+{
+    QFETCH(bool, addAgain);
+    QFETCH(bool, refuseRemovalOfF3);
+    QFETCH(QStringList, changes);
+    QFETCH(QStringList, failedLeft);
+    QFETCH(QStringList, inNoStore);
+    QFETCH(QStringList, storeA);
+    QFETCH(QStringList, storeB);
+
+    ServiceFixture f(seed());
+    QVERIFY2(f.isReady(), qPrintable(f.errorString()));
+    // Store files completed only when read, so a new attachment stays visibly in progress.
+    QVERIFY(f.server.setProcessing({{"status_reads", -1}}));
+    if (refuseRemovalOfF3)
+        QVERIFY(f.server.setFaults({{"rules", QJsonArray{QJsonObject{{"method", "DELETE"},
+                                                                     {"path", "/v1/vector_stores/vs_b/files/f3"},
+                                                                     {"fault", "status"},
+                                                                     {"status", 400}}}}}));
+    const ApiProfile profile = f.addProfile("Main", kKey);
+    f.select(profile);
+    f.vm->fetchVectorStores(profile.id);
+    QTRY_COMPARE(f.vm->vectorStores().size(), 3);
+    QTRY_VERIFY(!f.vm->isLoadingStores());
+    f.vm->fetchProfileFiles(profile.id, false);
+    QTRY_VERIFY(!f.vm->isLoadingProfileFiles());
+    QSignalSpy swept(&f.vm->storeFilesSweep(), &StoreFilesSweep::finished);
+    f.vm->storeFilesSweep().start(profile.id, f.server.baseUrlText(), kKey, {"vs_a", "vs_b", "vs_c"});
+    QVERIFY(swept.wait(10000));
+    StoreMembership &membership = f.vm->storeMembership();
+    QCOMPARE(membership.failedFiles(profile.id).size(), 2);
+
+    f.server.resetRecord();
+    FailedFileRepair repair(*f.vm, {{"f2", "vs_a"}, {"f3", "vs_b"}}, addAgain);
+    QSignalSpy ended(&repair, &FailedFileRepair::ended);
+    repair.start();
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(ended.size(), 1);
+
+    QCOMPARE(f.changesSent(), changes);
+    QCOMPARE(repair.succeeded(), 2 - int(failedLeft.size()));
+    QStringList failedIds;
+    for (const BatchFailure &failure : repair.failures())
+        failedIds.append(failure.id);
+    QCOMPARE(failedIds, failedLeft);
+
+    QCOMPARE(storeState(f.server, "vs_a"), storeA);
+    QCOMPARE(storeState(f.server, "vs_b"), storeB);
+    QStringList stillFailed;
+    for (const VectorFile &file : membership.failedFiles(profile.id))
+        stillFailed.append(file.id);
+    QCOMPARE(stillFailed, failedLeft);
+    QList<ProfileFile> account;
+    for (const ProfileFile &file : f.vm->profileFiles()) {
+        if (file.profileId == profile.id)
+            account.append(file);
+    }
+    QStringList unused = idsOf(membership.notInAnyStore(profile.id, account));
+    unused.sort();
+    QCOMPARE(unused, inNoStore);
 }
 
 QTEST_GUILESS_MAIN(CleanupViewsTest)

@@ -1,5 +1,7 @@
 #include "ServiceFixture.h"
 
+#include <QJsonDocument>
+
 ServiceFixture::ServiceFixture(const QJsonObject &seed) : server(seed)
 {
     ViewModelConfig config = env.config();
@@ -42,4 +44,21 @@ void ServiceFixture::selectStore(const QString &storeId, const ApiProfile &profi
 QList<TestServer::Request> ServiceFixture::requests()
 {
     return server.requests();
+}
+
+QStringList ServiceFixture::changesSent()
+{
+    QStringList sent;
+    for (const TestServer::Request &request : requests()) {
+        if (request.method == QLatin1String("GET"))
+            continue;
+        QString line = request.method + QLatin1Char(' ') + request.path;
+        const QString fileId =
+            QJsonDocument::fromJson(request.body).object().value(QLatin1String("file_id")).toString();
+        if (!fileId.isEmpty())
+            line += QLatin1Char(' ') + fileId;
+        sent.append(line);
+    }
+    sent.sort();
+    return sent;
 }

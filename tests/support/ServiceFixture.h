@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -30,6 +31,9 @@ public:
 
     // Service requests of the record, leaving out the server's control routes.
     QList<TestServer::Request> requests();
+    // The requests of the record that change something (all but GETs), each as "METHOD path", followed
+    // by the "file_id" of its JSON body when it has one; sorted.
+    QStringList changesSent();
 
     TestServer server;
     ProfileTestEnvironment env;

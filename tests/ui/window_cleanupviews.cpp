@@ -1,5 +1,5 @@
-// The clean-up views as the window shows them: the Cancel of the listing of every store's files,
-// against quenfold-testserver.
+// The clean-up views as the window shows them: the Cancel of the listing of every store's files, and
+// the actions of "Failed to Index", against quenfold-testserver.
 
 #include "ServiceFixture.h"
 #include "app/MainWindow.h"
@@ -73,6 +73,21 @@ int requestsTo(ServiceFixture &fixture, const QString &path)
     return count;
 }
 
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+QAction *actionNamed(const QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
 // The window's content on the profile "Work", shown.
 struct Content
 {
@@ -99,6 +114,8 @@ class WindowCleanupViewsTest final : public QObject
 
 private Q_SLOTS:
     void cancel_stopsTheListingAndSaysSo();
+    void failedFileActions_actOnVisibleSelectedRowsOnly_data();
+    void failedFileActions_actOnVisibleSelectedRowsOnly();
 };
 
 void WindowCleanupViewsTest::cancel_stopsTheListingAndSaysSo()
@@ -157,6 +174,56 @@ void WindowCleanupViewsTest::cancel_stopsTheListingAndSaysSo()
     QVERIFY(!cancel->isVisible());
     QVERIFY(unused->subtitle().isEmpty());
     QTRY_COMPARE(table->sortedFileIds(), QStringList{"f5"});
+}
+
+void WindowCleanupViewsTest::failedFileActions_actOnVisibleSelectedRowsOnly_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("changes");
+    // Each file leaves the store it failed in, and with Retry Indexing is attached to that store again.
+    const QStringList removals{"DELETE /v1/vector_stores/vs_a/files/f1", "DELETE /v1/vector_stores/vs_a/files/f2",
+                               "DELETE /v1/vector_stores/vs_b/files/f4"};
+    QTest::newRow("remove from store") << QStringLiteral("Remove from Store") << removals;
+    QTest::newRow("retry indexing") << QStringLiteral("Retry Indexing")
+                                    << removals + QStringList{"POST /v1/vector_stores/vs_a/files f1",
+                                                              "POST /v1/vector_stores/vs_a/files f2",
+                                                              "POST /v1/vector_stores/vs_b/files f4"};
+}
+
+void WindowCleanupViewsTest::failedFileActions_actOnVisibleSelectedRowsOnly()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, changes);
+    ServiceFixture fixture(seed());
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const Content content(fixture);
+    ColumnFileView *table = content.table;
+    QVERIFY(table);
+    QTRY_VERIFY(!fixture.vm->isLoadingStores());
+    QSignalSpy finished(&fixture.vm->storeFilesSweep(), &StoreFilesSweep::finished);
+    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
+    QVERIFY(finished.wait(10000));
+    QTRY_COMPARE(sorted(table->sortedFileIds()), (QStringList{"f1", "f2", "f3", "f4"}));
+
+    // Everything selected, then narrowed to the PDFs: f3 leaves the selection with its row.
+    table->selectAllFiles();
+    QCOMPARE(table->selectedFileIds().size(), 4);
+    QTest::keyClicks(table->toolbar()->filterField(), QStringLiteral(".pdf"));
+    QTRY_COMPARE(sorted(table->sortedFileIds()), (QStringList{"f1", "f2", "f4"}));
+    QCOMPARE(table->selectedFileIds(), (QSet<QString>{"f1", "f2", "f4"}));
+
+    fixture.server.resetRecord();
+    QMenu *menu = table->createContextMenu("f2");
+    QAction *chosen = actionNamed(menu, action);
+    QVERIFY(chosen);
+    chosen->trigger();
+    delete menu;
+    QTRY_COMPARE(fixture.changesSent(), changes);
+    // Their failures are gone from the view; f3, selected before it was hidden, is untouched.
+    QTRY_VERIFY(table->sortedFileIds().isEmpty());
+    table->toolbar()->filterField()->clear();
+    QTRY_COMPARE(table->sortedFileIds(), QStringList{"f3"});
+    QCOMPARE(fixture.changesSent(), changes);
 }
 
 QTEST_MAIN(WindowCleanupViewsTest)

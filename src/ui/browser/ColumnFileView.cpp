@@ -18,7 +18,7 @@
 #include "ui/browser/flows/UploadProgressPanel.h"
 #include "ui/common/LoadingOverlay.h"
 #include "util/Log.h"
-#include "viewmodel/AddToStoreBatch.h"
+#include "viewmodel/FailedFileRepair.h"
 #include "viewmodel/FileNameResolver.h"
 #include "viewmodel/StoreFilesSweep.h"
 #include "viewmodel/StoreMembership.h"
@@ -515,30 +515,20 @@ QString ColumnFileView::storeOfFailedFile(const QString &fileId) const
 
 void ColumnFileView::removeFailedFromStores(const QStringList &fileIds, bool addAgain)
 {
-    const RequestProfile profile = m_viewModel.currentRequestProfile();
+    QList<FailedFileRepair::Target> targets;
     for (const QString &fileId : fileIds) {
         const QString storeId = storeOfFailedFile(fileId);
-        if (storeId.isEmpty())
-            continue;
-        std::optional<VectorStore> store;
-        for (const VectorStore &listed : m_viewModel.vectorStores()) {
-            if (listed.id == storeId)
-                store = listed;
-        }
-        m_viewModel.deleteVectorFile(
-            {fileId}, storeId, profile, [this, fileId, storeId, store, addAgain, profile](bool removed) {
-                if (!removed)
-                    return;
-                // The store no longer holds the file: its failed entry goes, whatever follows.
-                m_viewModel.storeMembership().forgetFailed(profile.profileId, storeId, fileId);
-                rebuildRows();
-                if (addAgain && store) {
-                    auto *batch = new AddToStoreBatch(m_viewModel, {fileId}, FileType::profileFile, *store, this);
-                    connect(batch, &AddToStoreBatch::ended, batch, &QObject::deleteLater);
-                    batch->start();
-                }
-            });
+        if (!storeId.isEmpty())
+            targets.append(FailedFileRepair::Target{fileId, storeId});
     }
+    if (targets.isEmpty())
+        return;
+    auto *repair = new FailedFileRepair(m_viewModel, targets, addAgain, this);
+    connect(repair, &FailedFileRepair::ended, this, [this, repair] {
+        repair->deleteLater();
+        rebuildRows();
+    });
+    repair->start();
 }
 
 void ColumnFileView::rebuildRows()
