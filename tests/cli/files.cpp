@@ -1,6 +1,7 @@
 // quenfold-cli's file commands against the test server: complete listings and their filters, and
 // deletions whose outcome is checked in the server's own record.
 
+#include "CliAccount.h"
 #include "CliRunner.h"
 #include "ProfileTestEnvironment.h"
 #include "TestServer.h"
@@ -66,18 +67,9 @@ QStringList firstColumn(const QStringList &lines)
 }
 
 // One CLI environment with a profile on the server.
-struct Setup
+struct Setup final : CliAccount
 {
-    explicit Setup(const QJsonObject &seed) : server(seed), cli(QStringLiteral(QUENFOLD_CLI_PATH), env)
-    {
-        const ApiProfile profile = ApiProfile::create(QStringLiteral("Main"), kKey, server.baseUrlText());
-        stored = CliRunner::storeProfiles(env, {profile}, profile.id);
-    }
-
-    TestServer server;
-    ProfileTestEnvironment env;
-    CliRunner cli;
-    bool stored = false;
+    explicit Setup(const QJsonObject &seed) : CliAccount(QStringLiteral(QUENFOLD_CLI_PATH), seed, kKey) {}
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // quenfold-cli's store changes and store search against the test server, checked in the server's
 // own state.
 
+#include "CliAccount.h"
 #include "CliRunner.h"
 #include "ProfileTestEnvironment.h"
 #include "TestServer.h"
@@ -72,18 +73,9 @@ QStringList storeFileIds(const QJsonObject &store)
     return ids;
 }
 
-struct Setup
+struct Setup final : CliAccount
 {
-    Setup() : server(seed()), cli(QStringLiteral(QUENFOLD_CLI_PATH), env)
-    {
-        const ApiProfile profile = ApiProfile::create(QStringLiteral("Main"), kKey, server.baseUrlText());
-        stored = CliRunner::storeProfiles(env, {profile}, profile.id);
-    }
-
-    TestServer server;
-    ProfileTestEnvironment env;
-    CliRunner cli;
-    bool stored = false;
+    Setup() : CliAccount(QStringLiteral(QUENFOLD_CLI_PATH), seed(), kKey) {}
 };
 
 } // namespace

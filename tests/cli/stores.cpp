@@ -1,6 +1,7 @@
 // quenfold-cli's uploads and vector-store commands against the test server, checked in the
 // server's own state.
 
+#include "CliAccount.h"
 #include "CliRunner.h"
 #include "HostileServer.h"
 #include "ProfileTestEnvironment.h"
@@ -80,18 +81,9 @@ QStringList firstColumn(const QStringList &lines)
     return ids;
 }
 
-struct Setup
+struct Setup final : CliAccount
 {
-    explicit Setup(const QJsonObject &seed) : server(seed), cli(QStringLiteral(QUENFOLD_CLI_PATH), env)
-    {
-        const ApiProfile profile = ApiProfile::create(QStringLiteral("Main"), kKey, server.baseUrlText());
-        stored = CliRunner::storeProfiles(env, {profile}, profile.id);
-    }
-
-    TestServer server;
-    ProfileTestEnvironment env;
-    CliRunner cli;
-    bool stored = false;
+    explicit Setup(const QJsonObject &seed) : CliAccount(QStringLiteral(QUENFOLD_CLI_PATH), seed, kKey) {}
 };
 
 bool writeFile(const QString &path, const QByteArray &bytes)
