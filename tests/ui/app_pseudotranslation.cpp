@@ -4,6 +4,7 @@
 // pictures are kept under the build directory (test-artifacts/pseudo-translation) to look at.
 
 #include "ServiceFixture.h"
+#include "WidgetPictures.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/Translations.h"
@@ -20,7 +21,6 @@
 #include "ui/window/SidebarRow.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -188,25 +188,13 @@ bool looksPseudoTranslated(const QString &text)
     return text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'));
 }
 
-QString artifactPath(const QString &name)
-{
-    const QString dir = QStringLiteral(QUENFOLD_BINARY_DIR) + QStringLiteral("/test-artifacts/pseudo-translation");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name;
-}
+// Where the pictures go.
+const WidgetPictures pictures(QStringLiteral("test-artifacts/pseudo-translation"));
 
 // Layouts settle before anything is measured or drawn, as they would before the next paint.
 void settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
-bool save(QWidget *window, const QString &name)
-{
-    settle();
-    window->repaint();
-    const QPixmap shot = window->grab();
-    return !shot.isNull() && shot.save(artifactPath(name));
 }
 
 } // namespace
@@ -250,7 +238,7 @@ void AppPseudoTranslationTest::windows_showWholeTextsWhenLonger()
     const QList<QLabel *> hints = sidebar->noProfileState()->findChildren<QLabel *>();
     QVERIFY(std::any_of(hints.cbegin(), hints.cend(),
                         [](const QLabel *label) { return looksPseudoTranslated(label->text()); }));
-    QVERIFY(save(&window, QStringLiteral("main-no-profile.png")));
+    QVERIFY(pictures.save(&window, QStringLiteral("main-no-profile.png")));
     VERIFY_WHOLE(&window);
 
     // A profile with its store selected.
@@ -266,7 +254,7 @@ void AppPseudoTranslationTest::windows_showWholeTextsWhenLonger()
     QTest::mouseClick(sidebar->storeRows().first(), Qt::LeftButton);
     QTRY_COMPARE(vm.files().size(), 3);
     QTRY_VERIFY(!vm.isLoadingFiles());
-    QVERIFY(save(&window, QStringLiteral("main-store.png")));
+    QVERIFY(pictures.save(&window, QStringLiteral("main-store.png")));
     VERIFY_WHOLE(&window);
 
     // Taking files out of the store asks first.
@@ -278,7 +266,7 @@ void AppPseudoTranslationTest::windows_showWholeTextsWhenLonger()
     QVERIFY(removal);
     QVERIFY(QTest::qWaitForWindowExposed(removal));
     QVERIFY(looksPseudoTranslated(removal->text()));
-    QVERIFY(save(removal, QStringLiteral("confirm-removal.png")));
+    QVERIFY(pictures.save(removal, QStringLiteral("confirm-removal.png")));
     VERIFY_WHOLE(removal);
     removal->reject();
     QTRY_VERIFY(!deletion.confirmationDialog());
@@ -288,14 +276,14 @@ void AppPseudoTranslationTest::windows_showWholeTextsWhenLonger()
     vm.fetchProfileFiles(profile.id, false);
     QTRY_COMPARE(vm.profileFiles().size(), 3);
     QTRY_VERIFY(!vm.isLoadingProfileFiles());
-    QVERIFY(save(&window, QStringLiteral("main-account-files.png")));
+    QVERIFY(pictures.save(&window, QStringLiteral("main-account-files.png")));
     VERIFY_WHOLE(&window);
     files->selectAllFiles();
     deletion.requestDeleteConfirmation();
     QMessageBox *confirmation = deletion.confirmationDialog();
     QVERIFY(confirmation);
     QVERIFY(QTest::qWaitForWindowExposed(confirmation));
-    QVERIFY(save(confirmation, QStringLiteral("confirm-deletion.png")));
+    QVERIFY(pictures.save(confirmation, QStringLiteral("confirm-deletion.png")));
     VERIFY_WHOLE(confirmation);
     confirmation->reject();
     QTRY_VERIFY(!deletion.confirmationDialog());
@@ -312,7 +300,7 @@ void AppPseudoTranslationTest::windows_showWholeTextsWhenLonger()
     QVERIFY(picker);
     QVERIFY(QTest::qWaitForWindowExposed(picker));
     QVERIFY(looksPseudoTranslated(picker->uploadButton()->text()));
-    QVERIFY(save(picker, QStringLiteral("purpose-sheet.png")));
+    QVERIFY(pictures.save(picker, QStringLiteral("purpose-sheet.png")));
     VERIFY_WHOLE(picker);
     static_cast<QDialog *>(picker)->reject();
 
@@ -322,10 +310,10 @@ void AppPseudoTranslationTest::windows_showWholeTextsWhenLonger()
     ProfileEditor *editor = content->profileEditor();
     QVERIFY(QTest::qWaitForWindowExposed(editor));
     QVERIFY(editor->deleteButton()->isVisible());
-    QVERIFY(save(editor, QStringLiteral("profile-editor.png")));
+    QVERIFY(pictures.save(editor, QStringLiteral("profile-editor.png")));
     VERIFY_WHOLE(editor);
     editor->reject();
-    qInfo("Pictures written to %s", qPrintable(artifactPath(QString())));
+    qInfo("Pictures written to %s", qPrintable(pictures.directory()));
 }
 
 QTEST_MAIN(AppPseudoTranslationTest)

@@ -4,6 +4,7 @@
 // (scripts/screenshots runs this on a real X display).
 
 #include "ServiceFixture.h"
+#include "WidgetPictures.h"
 #include "app/AboutWindow.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
@@ -15,7 +16,6 @@
 #include "ui/window/SidebarRow.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -78,19 +78,8 @@ QStringList clippedLabels(const QWidget *window)
     return clipped;
 }
 
-QString shotPath(const QString &name)
-{
-    const QString dir = QStringLiteral(QUENFOLD_BINARY_DIR) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name;
-}
-
-bool save(QWidget *window, const QString &name)
-{
-    window->repaint();
-    const QPixmap shot = window->grab();
-    return !shot.isNull() && shot.save(shotPath(name));
-}
+// Where the pictures go.
+const WidgetPictures pictures(QStringLiteral("screenshots"));
 
 } // namespace
 
@@ -116,7 +105,7 @@ void AppScreenshotsTest::windows_renderWithoutClippedText()
     // No profile yet.
     QVERIFY(sidebar->noProfileState()->isVisible());
     QCOMPARE(clippedLabels(&window), QStringList());
-    QVERIFY(save(&window, QStringLiteral("main-no-profile.png")));
+    QVERIFY(pictures.save(&window, QStringLiteral("main-no-profile.png")));
 
     // A profile with its stores, one store selected.
     ViewModel &vm = app.viewModel();
@@ -132,7 +121,7 @@ void AppScreenshotsTest::windows_renderWithoutClippedText()
     QTRY_VERIFY(!vm.isLoadingFiles());
     QCOMPARE(content->paneTitle(), QStringLiteral("Product manuals"));
     QCOMPARE(clippedLabels(&window), QStringList());
-    QVERIFY(save(&window, QStringLiteral("main-with-stores.png")));
+    QVERIFY(pictures.save(&window, QStringLiteral("main-with-stores.png")));
 
     // The profile editor over it, with a second profile so that it offers to delete.
     vm.setProfiles({profile, ApiProfile::create(QStringLiteral("Staging"), QStringLiteral("sk-other"), QString())});
@@ -143,7 +132,7 @@ void AppScreenshotsTest::windows_renderWithoutClippedText()
     QCOMPARE(editor->size(), QSize(ProfileEditor::sheetWidth, ProfileEditor::sheetHeight));
     QVERIFY(editor->deleteButton()->isVisible());
     QCOMPARE(clippedLabels(editor), QStringList());
-    QVERIFY(save(editor, QStringLiteral("profile-editor.png")));
+    QVERIFY(pictures.save(editor, QStringLiteral("profile-editor.png")));
     editor->reject();
 
     // The About window.
@@ -152,8 +141,8 @@ void AppScreenshotsTest::windows_renderWithoutClippedText()
     QVERIFY(about);
     QVERIFY(QTest::qWaitForWindowExposed(about));
     QCOMPARE(clippedLabels(about), QStringList());
-    QVERIFY(save(about, QStringLiteral("about.png")));
-    qInfo("Screenshots written to %s", qPrintable(shotPath(QString())));
+    QVERIFY(pictures.save(about, QStringLiteral("about.png")));
+    qInfo("Screenshots written to %s", qPrintable(pictures.directory()));
 }
 
 QTEST_MAIN(AppScreenshotsTest)
