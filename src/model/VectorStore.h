@@ -24,11 +24,11 @@ struct VectorStore
     std::optional<qint64> fileCount = {};
     // What the store's details show; each is empty (or none) when the service did not say.
     std::optional<FileCounts> fileCounts = {};
-    QString status;
-    QDateTime lastActiveAt;
+    QString status = {};
+    QDateTime lastActiveAt = {};
     std::optional<StoreExpiry> expiresAfter = {};
-    QDateTime expiresAt;
-    QMap<QString, QString> metadata;
+    QDateTime expiresAt = {};
+    QMap<QString, QString> metadata = {};
 
     friend bool operator==(const VectorStore &a, const VectorStore &b) { return a.id == b.id; }
 };

@@ -1,4 +1,5 @@
 #include "ProfileTestEnvironment.h"
+#include "app/Translations.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/FileDetailsPane.h"
 #include "ui/browser/FileTableModel.h"
@@ -48,6 +49,7 @@ class BrowserDetails final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -65,6 +67,12 @@ private:
     QLocale m_locale;
 };
 
+void BrowserDetails::initTestCase()
+{
+    // The English catalogue holds the plural forms of the sizes ("1 byte", "2 bytes").
+    QVERIFY(Translations::installFile(*QCoreApplication::instance(), QStringLiteral(":/i18n/quenfold_en.qm")));
+}
+
 void BrowserDetails::init()
 {
     m_locale = QLocale();
@@ -74,7 +82,7 @@ void BrowserDetails::init()
     m_table = std::make_unique<ColumnFileView>(*m_viewModel);
     m_viewModel->setIsProfileFilesSelected(true);
     m_viewModel->setSelectedProfileId(profileA);
-    m_viewModel->setProfileFiles({accountFile("file-a", "a.pdf", 1'234'567), accountFile("file-b", "b.txt", 1000)});
+    m_viewModel->setProfileFiles({accountFile("file-a", "a.pdf", 1'234'567), accountFile("file-b", "b.txt", 1)});
     m_table->setDetailsShown(true);
 }
 
@@ -111,6 +119,7 @@ void BrowserDetails::accountFile_showsFactsAndHoldingStores()
 
     m_table->handleSelection(QStringLiteral("file-b"), Qt::NoModifier);
     QCOMPARE(pane->title(), QStringLiteral("b.txt"));
+    QCOMPARE(pane->valueOf("Size"), QStringLiteral("1 byte (1 KB)"));
     QCOMPARE(pane->valueOf("In stores"), QStringLiteral("None listed"));
 
     // The id is copied whole.
@@ -131,7 +140,7 @@ void BrowserDetails::storeFile_showsProcessingFacts()
     // Named from the account listing.
     QCOMPARE(pane->title(), QStringLiteral("a.pdf"));
     QCOMPARE(pane->valueOf("Status"), QStringLiteral("failed"));
-    QCOMPARE(pane->valueOf("Usage"), QStringLiteral("4,096 bytes (4.1 kB)"));
+    QCOMPARE(pane->valueOf("Usage"), QStringLiteral("4,096 bytes (4 KB)"));
     QCOMPARE(pane->valueOf("Chunking"), QStringLiteral("Static: 800 tokens per chunk, 400 overlapping"));
     QCOMPARE(pane->valueOf("Attributes"), QStringLiteral("author: Ann\npages: 12"));
     QCOMPARE(pane->valueOf("Last error"), QStringLiteral("The file type is not supported."));
@@ -147,7 +156,7 @@ void BrowserDetails::severalRows_showCountAndTotal()
     m_table->selectAllFiles();
     FileDetailsPane *pane = m_table->detailsPane();
     QCOMPARE(pane->title(), QStringLiteral("2 files selected"));
-    QCOMPARE(pane->valueOf("Total size"), QStringLiteral("1,235,567 bytes (1.2 MB)"));
+    QCOMPARE(pane->valueOf("Total size"), QStringLiteral("1,234,568 bytes (1.2 MB)"));
     QVERIFY(pane->valueOf("ID").isEmpty());
 }
 
