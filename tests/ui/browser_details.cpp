@@ -59,6 +59,8 @@ private Q_SLOTS:
     void closeButton_hidesAndReports();
     void chunkingText_namesEachStrategy_data();
     void chunkingText_namesEachStrategy();
+    void expiryText_saysWhenTheStoreExpires_data();
+    void expiryText_saysWhenTheStoreExpires();
 
 private:
     std::unique_ptr<ProfileTestEnvironment> m_environment;
@@ -195,6 +197,38 @@ void BrowserDetails::chunkingText_namesEachStrategy()
     QFETCH(QJsonObject, strategy);
     QFETCH(QString, expected);
     QCOMPARE(FileDetailsPane::chunkingText(strategy), expected);
+}
+
+void BrowserDetails::expiryText_saysWhenTheStoreExpires_data()
+{
+    QTest::addColumn<QString>("anchor");
+    QTest::addColumn<qint64>("days"); // -1: no expiry policy
+    QTest::addColumn<bool>("hasDate");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("never") << QString() << qint64(-1) << false << QStringLiteral("Never");
+    QTest::newRow("a date without a policy") << QString() << qint64(-1) << true << QStringLiteral("On a set date");
+    QTest::newRow("one day") << QStringLiteral("last_active_at") << qint64(1) << true
+                             << QStringLiteral("1 day after it was last active");
+    QTest::newRow("a year") << QStringLiteral("last_active_at") << qint64(365) << true
+                            << QStringLiteral("365 days after it was last active");
+    QTest::newRow("anchor not sent") << QString() << qint64(2) << false
+                                     << QStringLiteral("2 days after it was last active");
+    QTest::newRow("an anchor named later")
+        << QStringLiteral("created_at") << qint64(3) << false << QStringLiteral("3 days after created_at");
+}
+
+void BrowserDetails::expiryText_saysWhenTheStoreExpires()
+{
+    QFETCH(QString, anchor);
+    QFETCH(qint64, days);
+    QFETCH(bool, hasDate);
+    QFETCH(QString, expected);
+    VectorStore store;
+    if (days >= 0)
+        store.expiresAfter = StoreExpiry{anchor, days};
+    if (hasDate)
+        store.expiresAt = QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
+    QCOMPARE(FileDetailsPane::expiryText(store), expected);
 }
 
 QTEST_MAIN(BrowserDetails)
