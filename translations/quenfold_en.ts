@@ -274,6 +274,21 @@
     </message>
 </context>
 <context>
+    <name>ByteSize</name>
+    <message>
+        <source>%1 KB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ColumnFileView</name>
     <message>
         <source>File table</source>
@@ -435,10 +450,6 @@
 <context>
     <name>FileDetailsPane</name>
     <message>
-        <source>%1 bytes (%2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Details</source>
         <translation type="unfinished"></translation>
     </message>
@@ -534,21 +545,70 @@
         <source>%1: %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message numerus="yes">
+        <source>%1 byte(s) (%2)</source>
+        <translation>
+            <numerusform>%1 byte (%2)</numerusform>
+            <numerusform>%1 bytes (%2)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Last active</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Completed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In progress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Expiry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Expires</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Metadata</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On a set date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n day(s) after it was last active</source>
+        <translation>
+            <numerusform>%n day after it was last active</numerusform>
+            <numerusform>%n days after it was last active</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n day(s) after %1</source>
+        <translation>
+            <numerusform>%n day after %1</numerusform>
+            <numerusform>%n days after %1</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>FileFormatting</name>
-    <message>
-        <source>%1 KB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 MB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 GB</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message>
         <source>Unnamed File</source>
         <translation type="unfinished"></translation>
@@ -830,10 +890,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Add the %1 selected account file(s)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Add the selected account files</source>
         <translation type="unfinished"></translation>
     </message>
@@ -856,6 +912,13 @@
     <message>
         <source>Create</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Add the %Ln selected account file(s)</source>
+        <translation>
+            <numerusform>Add the %Ln selected account file</numerusform>
+            <numerusform>Add the %Ln selected account files</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1260,27 +1323,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>It holds one file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>It holds %1 files</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Delete the vector store “%1”? %2.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>%1, %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>With its files: %1 file(s) are deleted from the account; %2 stay because other stores still hold them (%3).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>With its files: all %1 file(s) are deleted from the account; no other store holds them.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1304,14 +1351,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 file(s) deleted from the account, %2 kept for other stores.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 of its files were deleted from the account.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Save a Copy</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1330,6 +1369,55 @@
     <message>
         <source>No copy of “%1” was saved: %2</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>It holds %Ln file(s)</source>
+        <translation>
+            <numerusform>It holds %Ln file</numerusform>
+            <numerusform>It holds %Ln files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>With its files: %Ln file(s) are deleted from the account.</source>
+        <translation>
+            <numerusform>With its files: %Ln file is deleted from the account.</numerusform>
+            <numerusform>With its files: %Ln files are deleted from the account.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) stay because other stores still hold them (%1).</source>
+        <translation>
+            <numerusform>%Ln file stays because other stores still hold it (%1).</numerusform>
+            <numerusform>%Ln files stay because other stores still hold them (%1).</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>With its files: all %Ln file(s) are deleted from the account; no other store holds them.</source>
+        <translation>
+            <numerusform>With its files: its %Ln file is deleted from the account; no other store holds it.</numerusform>
+            <numerusform>With its files: all %Ln files are deleted from the account; no other store holds them.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) deleted from the account.</source>
+        <translation>
+            <numerusform>%Ln file deleted from the account.</numerusform>
+            <numerusform>%Ln files deleted from the account.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) kept for other stores.</source>
+        <translation>
+            <numerusform>%Ln file kept for other stores.</numerusform>
+            <numerusform>%Ln files kept for other stores.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln of its files were deleted from the account.</source>
+        <translation>
+            <numerusform>%Ln of its files was deleted from the account.</numerusform>
+            <numerusform>%Ln of its files were deleted from the account.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1355,12 +1443,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 part(s) as the store indexed them.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The contents could not be read: %1</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln part(s) as the store indexed them.</source>
+        <translation>
+            <numerusform>%Ln part as the store indexed it.</numerusform>
+            <numerusform>%Ln parts as the store indexed them.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1390,9 +1481,9 @@
     </message>
     <message numerus="yes">
         <source>%n file(s) could not be deleted; the store was kept.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n file could not be deleted; the store was kept.</numerusform>
+            <numerusform>%n files could not be deleted; the store was kept.</numerusform>
         </translation>
     </message>
 </context>
@@ -1475,12 +1566,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 result(s).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The search failed: %1</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln result(s).</source>
+        <translation>
+            <numerusform>%Ln result.</numerusform>
+            <numerusform>%Ln results.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

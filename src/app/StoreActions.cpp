@@ -8,6 +8,7 @@
 #include "ui/window/NewStoreDialog.h"
 #include "ui/window/StoreContentDialog.h"
 #include "ui/window/StoreSearchPanel.h"
+#include "util/ByteSize.h"
 #include "viewmodel/FileCopyDownload.h"
 #include "viewmodel/ViewModel.h"
 
@@ -348,26 +349,26 @@ void StoreActions::deleteStore(const VectorStore &store)
 void StoreActions::confirmDeletion(const VectorStore &store, StoreOperations *ops, const StoreDeletionPlan &plan,
                                    qint64 usageBytes)
 {
-    const QLocale locale;
     const int count = int(plan.storeFiles.size());
-    const QString holds = count == 1 ? tr("It holds one file") : tr("It holds %1 files").arg(locale.toString(count));
+    const QString holds = tr("It holds %Ln file(s)", nullptr, count);
     const QString text =
         tr("Delete the vector store \u201c%1\u201d? %2.")
-            .arg(storeNameOf(store),
-                 usageBytes >= 0 ? tr("%1, %2").arg(holds, locale.formattedDataSize(usageBytes)) : holds);
+            .arg(storeNameOf(store), usageBytes >= 0 ? tr("%1, %2").arg(holds, formatByteSize(usageBytes)) : holds);
     QString details;
     if (!plan.keptFiles.isEmpty()) {
         QStringList holders;
         for (const QStringList &names : plan.keptFiles)
             holders += names;
         holders.removeDuplicates();
-        details = tr("With its files: %1 file(s) are deleted from the account; %2 stay because other stores still "
-                     "hold them (%3).")
-                      .arg(locale.toString(qsizetype(plan.filesToDelete.size())),
-                           locale.toString(qsizetype(plan.keptFiles.size())), holders.join(QStringLiteral(", ")));
+        // Two counts, two sentences: each takes the plural form of its own number.
+        details =
+            tr("With its files: %Ln file(s) are deleted from the account.", nullptr, int(plan.filesToDelete.size())) +
+            QLatin1Char(' ') +
+            tr("%Ln file(s) stay because other stores still hold them (%1).", nullptr, int(plan.keptFiles.size()))
+                .arg(holders.join(QStringLiteral(", ")));
     } else if (count > 0) {
-        details = tr("With its files: all %1 file(s) are deleted from the account; no other store holds them.")
-                      .arg(locale.toString(count));
+        details = tr("With its files: all %Ln file(s) are deleted from the account; no other store holds them.",
+                     nullptr, count);
     }
     auto alsoDeleteFiles = std::make_shared<bool>(false);
     QMessageBox *box = MessageBox::open(
@@ -415,7 +416,6 @@ void StoreActions::runDeletion(const VectorStore &store, StoreOperations *ops, c
         ops->deleteLater();
         m_deletion = nullptr;
         updateActions();
-        const QLocale locale;
         if (outcome.storeDeleted) {
             QList<VectorStore> stores = m_viewModel.vectorStores();
             stores.removeAll(store);
@@ -428,9 +428,9 @@ void StoreActions::runDeletion(const VectorStore &store, StoreOperations *ops, c
             if (bars) {
                 QString text = tr("Deleted the vector store \u201c%1\u201d.").arg(storeNameOf(store));
                 if (!outcome.deletedFiles.isEmpty() || outcome.keptFiles > 0)
-                    text += QLatin1Char(' ') + tr("%1 file(s) deleted from the account, %2 kept for other stores.")
-                                                   .arg(locale.toString(qsizetype(outcome.deletedFiles.size())),
-                                                        locale.toString(outcome.keptFiles));
+                    text += QLatin1Char(' ') +
+                            tr("%Ln file(s) deleted from the account.", nullptr, int(outcome.deletedFiles.size())) +
+                            QLatin1Char(' ') + tr("%Ln file(s) kept for other stores.", nullptr, outcome.keptFiles);
                 bars->showMessage(kStoreSource, MessageBar::Kind::Success, text);
             }
             return;
@@ -440,8 +440,8 @@ void StoreActions::runDeletion(const VectorStore &store, StoreOperations *ops, c
         QString text =
             tr("The vector store \u201c%1\u201d was not deleted: %2").arg(storeNameOf(store), outcome.failure.message);
         if (!outcome.deletedFiles.isEmpty())
-            text += QLatin1Char(' ') + tr("%1 of its files were deleted from the account.")
-                                           .arg(locale.toString(qsizetype(outcome.deletedFiles.size())));
+            text += QLatin1Char(' ') +
+                    tr("%Ln of its files were deleted from the account.", nullptr, int(outcome.deletedFiles.size()));
         bars->showMessage(kStoreSource, MessageBar::Kind::Error, text);
     });
 }
@@ -509,11 +509,9 @@ void StoreActions::startCopy(const QString &fileId, const QString &name, const Q
     auto show = [bars, copy, name](qint64 received, qint64 total) {
         if (!bars)
             return;
-        const QLocale locale;
-        const QString text = total > 0
-                                 ? tr("Saving a copy of \u201c%1\u201d\u2026 %2 of %3")
-                                       .arg(name, locale.formattedDataSize(received), locale.formattedDataSize(total))
-                                 : tr("Saving a copy of \u201c%1\u201d\u2026").arg(name);
+        const QString text = total > 0 ? tr("Saving a copy of \u201c%1\u201d\u2026 %2 of %3")
+                                             .arg(name, formatByteSize(received), formatByteSize(total))
+                                       : tr("Saving a copy of \u201c%1\u201d\u2026").arg(name);
         MessageBar *bar = bars->showMessage(kCopySource, MessageBar::Kind::Information, text);
         bar->addAction(tr("Cancel"), [copy] { copy->cancel(); });
     };

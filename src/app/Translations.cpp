@@ -26,7 +26,10 @@ bool Translations::install(QCoreApplication &application)
     if (!chosen.isEmpty())
         return installFile(application, chosen);
     installFromLocale(application, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    installFromLocale(application, QStringLiteral("quenfold"), QStringLiteral(":/i18n"));
+    // The texts are written in English, and the English catalogue holds their plural forms ("1 file",
+    // "2 files"); a language with no catalogue of its own reads them from it rather than as "2 file(s)".
+    if (!installFromLocale(application, QStringLiteral("quenfold"), QStringLiteral(":/i18n")))
+        installFile(application, QStringLiteral(":/i18n/quenfold_en.qm"));
     return true;
 }
 

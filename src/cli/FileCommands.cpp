@@ -6,6 +6,7 @@
 #include "cli/IdInput.h"
 #include "cli/RecordLines.h"
 #include "cli/ServiceListings.h"
+#include "util/ByteSize.h"
 #include "viewmodel/DeleteBatchRunner.h"
 #include "viewmodel/UploadBatch.h"
 
@@ -243,11 +244,11 @@ void FileCommands::upload()
         constexpr int width = 30;
         const int filled = percent * width / 100;
         const QLocale locale;
-        Console::progress(
-            QStringLiteral("[") + QString(filled, u'#') + QString(width - filled, u'.') + QStringLiteral("] ") +
-            tr("%1% %2 of %3, %4 of %5 file(s)")
-                .arg(QString::number(percent), locale.formattedDataSize(sent), locale.formattedDataSize(total),
-                     locale.toString(m_upload->finishedCount()), locale.toString(m_upload->total())));
+        Console::progress(QStringLiteral("[") + QString(filled, u'#') + QString(width - filled, u'.') +
+                          QStringLiteral("] ") +
+                          tr("%1% %2 of %3, %4 of %5 file(s)")
+                              .arg(QString::number(percent), formatByteSize(sent), formatByteSize(total),
+                                   locale.toString(m_upload->finishedCount()), locale.toString(m_upload->total())));
     });
     connect(m_upload.get(), &UploadBatch::ended, this, [this](bool) { uploadEnded(); });
     m_upload->start();

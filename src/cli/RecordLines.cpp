@@ -1,5 +1,7 @@
 #include "cli/RecordLines.h"
 
+#include "util/ByteSize.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -23,7 +25,7 @@ QString shownDate(const QDateTime &time)
 
 QString shownSize(qint64 bytes)
 {
-    return QLocale().formattedDataSize(bytes);
+    return formatByteSize(bytes);
 }
 
 QString columns(const QStringList &values)

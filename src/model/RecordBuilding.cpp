@@ -18,6 +18,14 @@ VectorStore buildVectorStore(const StoreData &entry, const ApiProfile &profile)
     store.usageBytes = entry.usageBytes;
     if (entry.fileCounts)
         store.fileCount = entry.fileCounts->total;
+    store.fileCounts = entry.fileCounts;
+    store.status = entry.status.value_or(QString());
+    if (entry.lastActiveAt)
+        store.lastActiveAt = dateFromUnixSeconds(*entry.lastActiveAt);
+    store.expiresAfter = entry.expiresAfter;
+    if (entry.expiresAt)
+        store.expiresAt = dateFromUnixSeconds(*entry.expiresAt);
+    store.metadata = entry.metadata;
     return store;
 }
 

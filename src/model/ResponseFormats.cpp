@@ -260,6 +260,31 @@ FileCounts readFileCounts(ObjectReader &r)
     return counts;
 }
 
+// Everything a store's details show beyond what its sidebar row needs; all of it may be null or absent.
+void readStoreDetails(ObjectReader &r, StoreData &store)
+{
+    if (const auto counts = r.optionalObject(QStringLiteral("file_counts"))) {
+        ObjectReader inner = r.child(*counts, r.path(QStringLiteral("file_counts")));
+        store.fileCounts = readFileCounts(inner);
+    }
+    store.lastActiveAt = r.optionalInteger(QStringLiteral("last_active_at"));
+    if (const auto expiry = r.optionalObject(QStringLiteral("expires_after"))) {
+        ObjectReader inner = r.child(*expiry, r.path(QStringLiteral("expires_after")));
+        const std::optional<qint64> days = inner.optionalInteger(QStringLiteral("days"));
+        // Without its days an expiry says nothing worth showing.
+        if (days)
+            store.expiresAfter = StoreExpiry{inner.optionalString(QStringLiteral("anchor")).value_or(QString()), *days};
+    }
+    store.expiresAt = r.optionalInteger(QStringLiteral("expires_at"));
+    if (const auto metadata = r.optionalObject(QStringLiteral("metadata"))) {
+        ObjectReader inner = r.child(*metadata, r.path(QStringLiteral("metadata")));
+        for (auto it = metadata->constBegin(); it != metadata->constEnd(); ++it) {
+            if (const std::optional<QString> value = inner.optionalString(it.key()))
+                store.metadata.insert(it.key(), *value);
+        }
+    }
+}
+
 StoreData readStoreData(ObjectReader &r)
 {
     StoreData store;
@@ -270,10 +295,7 @@ StoreData readStoreData(ObjectReader &r)
     store.name = r.stringOrEmptyWhenNull(QStringLiteral("name"));
     store.usageBytes = r.requiredInteger(QStringLiteral("usage_bytes"));
     store.status = r.optionalString(QStringLiteral("status"));
-    if (const auto counts = r.optionalObject(QStringLiteral("file_counts"))) {
-        ObjectReader inner = r.child(*counts, r.path(QStringLiteral("file_counts")));
-        store.fileCounts = readFileCounts(inner);
-    }
+    readStoreDetails(r, store);
     return store;
 }
 
@@ -307,6 +329,17 @@ ProfileFileData readProfileFileData(ObjectReader &r)
 }
 
 } // namespace
+
+std::optional<ServiceError> readStoreDetails(const QJsonObject &object, StoreData &store)
+{
+    std::optional<ServiceError> error;
+    QStringList notes;
+    ObjectReader reader(object, QString(), error, notes, true);
+    readStoreDetails(reader, store);
+    if (!error && !notes.isEmpty())
+        logRepairs(notes);
+    return error;
+}
 
 DecodeResult<VectorStoresResponse> decodeVectorStoresResponse(const QByteArray &body)
 {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -31,6 +32,13 @@ struct FileCounts
     qint64 total = 0;
 };
 
+// "expires_after": the store expires `days` after the moment `anchor` names ("last_active_at").
+struct StoreExpiry
+{
+    QString anchor;
+    qint64 days = 0;
+};
+
 struct StoreData
 {
     QString id;
@@ -40,6 +48,11 @@ struct StoreData
     qint64 usageBytes = 0;
     std::optional<QString> status;
     std::optional<FileCounts> fileCounts;
+    std::optional<qint64> lastActiveAt;
+    std::optional<StoreExpiry> expiresAfter;
+    std::optional<qint64> expiresAt;
+    // Only the string values; the service allows no others.
+    QMap<QString, QString> metadata;
 };
 
 struct VectorStoresResponse
@@ -149,6 +162,11 @@ DecodeResult<VectorFilesResponse> decodeVectorFilesResponse(const QByteArray &bo
 DecodeResult<ProfileFilesResponse> decodeProfileFilesResponse(const QByteArray &body);
 DecodeResult<FileUploadResponse> decodeFileUploadResponse(const QByteArray &body);
 DecodeResult<FileStatusResponse> decodeFileStatusResponse(const QByteArray &body);
+
+// Reads into `store` the optional members of one store object beyond its id, name, dates and usage:
+// counts by status, last activity, expiry and metadata. A member of the wrong type is left out with
+// one DEBUG line; counts that lack one of their members make the object unreadable, as in listings.
+std::optional<ServiceError> readStoreDetails(const QJsonObject &object, StoreData &store);
 
 // The service's message in an error body: the string "message" of the object "error" of a JSON
 // object body; none in every other case.

@@ -112,6 +112,8 @@ DecodeResult<StoreData> decodeStoreObject(const QByteArray &body)
     if (object->contains(QStringLiteral("usage_bytes")))
         store.usageBytes = r.integer(QStringLiteral("usage_bytes"));
     store.status = r.optionalString(QStringLiteral("status"));
+    if (!error)
+        error = readStoreDetails(*object, store);
     if (error)
         return *error;
     return store;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "model/ResponseFormats.h"
+
 #include <QDateTime>
 #include <QHashFunctions>
+#include <QMap>
 #include <QMetaType>
 #include <QString>
 #include <QUuid>
@@ -19,6 +22,13 @@ struct VectorStore
     qint64 usageBytes = 0;
     // "file_counts.total", when the service sent the counts.
     std::optional<qint64> fileCount = {};
+    // What the store's details show; each is empty (or none) when the service did not say.
+    std::optional<FileCounts> fileCounts = {};
+    QString status = {};
+    QDateTime lastActiveAt = {};
+    std::optional<StoreExpiry> expiresAfter = {};
+    QDateTime expiresAt = {};
+    QMap<QString, QString> metadata = {};
 
     friend bool operator==(const VectorStore &a, const VectorStore &b) { return a.id == b.id; }
 };

@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/StoreActions.h"
+#include "app/Translations.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/common/MessageBar.h"
 #include "ui/common/MessageBarStack.h"
@@ -143,6 +144,8 @@ class AppStoreActionsTest final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // As the application starts: the catalogue for the locale, or the English one with its plural forms.
+    void initTestCase() { QVERIFY(Translations::install(*QCoreApplication::instance())); }
     void cleanup() { MessageBox::clearNextAnswer(); }
 
     void storeMenu_offersTheStoreItems()
@@ -250,10 +253,12 @@ private Q_SLOTS:
         QTRY_VERIFY((box = openMessageBox()));
         QVERIFY2(box->text().contains(QStringLiteral("\u201cMain\u201d")), qPrintable(box->text()));
         QVERIFY2(box->text().contains(QStringLiteral("3 files")), qPrintable(box->text()));
-        QVERIFY2(box->informativeText().contains(QStringLiteral("2 file(s) are deleted")) &&
-                     box->informativeText().contains(QStringLiteral("1 stay")) &&
-                     box->informativeText().contains(QStringLiteral("Keep")),
-                 qPrintable(box->informativeText()));
+        // Each count in its own plural form, from the English catalogue.
+        QVERIFY2(
+            box->informativeText().contains(QStringLiteral("2 files are deleted from the account.")) &&
+                box->informativeText().contains(QStringLiteral("1 file stays because other stores still hold it")) &&
+                box->informativeText().contains(QStringLiteral("Keep")),
+            qPrintable(box->informativeText()));
         QVERIFY(box->checkBox());
         QCOMPARE(box->checkBox()->text(), QStringLiteral("Also delete its files from the account"));
         box->checkBox()->setChecked(true);

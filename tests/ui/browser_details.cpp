@@ -1,4 +1,5 @@
 #include "ProfileTestEnvironment.h"
+#include "app/Translations.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/FileDetailsPane.h"
 #include "ui/browser/FileTableModel.h"
@@ -48,6 +49,7 @@ class BrowserDetails final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -57,6 +59,8 @@ private Q_SLOTS:
     void closeButton_hidesAndReports();
     void chunkingText_namesEachStrategy_data();
     void chunkingText_namesEachStrategy();
+    void expiryText_saysWhenTheStoreExpires_data();
+    void expiryText_saysWhenTheStoreExpires();
 
 private:
     std::unique_ptr<ProfileTestEnvironment> m_environment;
@@ -64,6 +68,12 @@ private:
     std::unique_ptr<ColumnFileView> m_table;
     QLocale m_locale;
 };
+
+void BrowserDetails::initTestCase()
+{
+    // The English catalogue holds the plural forms of the sizes ("1 byte", "2 bytes").
+    QVERIFY(Translations::installFile(*QCoreApplication::instance(), QStringLiteral(":/i18n/quenfold_en.qm")));
+}
 
 void BrowserDetails::init()
 {
@@ -74,7 +84,7 @@ void BrowserDetails::init()
     m_table = std::make_unique<ColumnFileView>(*m_viewModel);
     m_viewModel->setIsProfileFilesSelected(true);
     m_viewModel->setSelectedProfileId(profileA);
-    m_viewModel->setProfileFiles({accountFile("file-a", "a.pdf", 1'234'567), accountFile("file-b", "b.txt", 1000)});
+    m_viewModel->setProfileFiles({accountFile("file-a", "a.pdf", 1'234'567), accountFile("file-b", "b.txt", 1)});
     m_table->setDetailsShown(true);
 }
 
@@ -111,6 +121,7 @@ void BrowserDetails::accountFile_showsFactsAndHoldingStores()
 
     m_table->handleSelection(QStringLiteral("file-b"), Qt::NoModifier);
     QCOMPARE(pane->title(), QStringLiteral("b.txt"));
+    QCOMPARE(pane->valueOf("Size"), QStringLiteral("1 byte (1 KB)"));
     QCOMPARE(pane->valueOf("In stores"), QStringLiteral("None listed"));
 
     // The id is copied whole.
@@ -131,7 +142,7 @@ void BrowserDetails::storeFile_showsProcessingFacts()
     // Named from the account listing.
     QCOMPARE(pane->title(), QStringLiteral("a.pdf"));
     QCOMPARE(pane->valueOf("Status"), QStringLiteral("failed"));
-    QCOMPARE(pane->valueOf("Usage"), QStringLiteral("4,096 bytes (4.1 kB)"));
+    QCOMPARE(pane->valueOf("Usage"), QStringLiteral("4,096 bytes (4 KB)"));
     QCOMPARE(pane->valueOf("Chunking"), QStringLiteral("Static: 800 tokens per chunk, 400 overlapping"));
     QCOMPARE(pane->valueOf("Attributes"), QStringLiteral("author: Ann\npages: 12"));
     QCOMPARE(pane->valueOf("Last error"), QStringLiteral("The file type is not supported."));
@@ -147,7 +158,7 @@ void BrowserDetails::severalRows_showCountAndTotal()
     m_table->selectAllFiles();
     FileDetailsPane *pane = m_table->detailsPane();
     QCOMPARE(pane->title(), QStringLiteral("2 files selected"));
-    QCOMPARE(pane->valueOf("Total size"), QStringLiteral("1,235,567 bytes (1.2 MB)"));
+    QCOMPARE(pane->valueOf("Total size"), QStringLiteral("1,234,568 bytes (1.2 MB)"));
     QVERIFY(pane->valueOf("ID").isEmpty());
 }
 
@@ -186,6 +197,38 @@ void BrowserDetails::chunkingText_namesEachStrategy()
     QFETCH(QJsonObject, strategy);
     QFETCH(QString, expected);
     QCOMPARE(FileDetailsPane::chunkingText(strategy), expected);
+}
+
+void BrowserDetails::expiryText_saysWhenTheStoreExpires_data()
+{
+    QTest::addColumn<QString>("anchor");
+    QTest::addColumn<qint64>("days"); // -1: no expiry policy
+    QTest::addColumn<bool>("hasDate");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("never") << QString() << qint64(-1) << false << QStringLiteral("Never");
+    QTest::newRow("a date without a policy") << QString() << qint64(-1) << true << QStringLiteral("On a set date");
+    QTest::newRow("one day") << QStringLiteral("last_active_at") << qint64(1) << true
+                             << QStringLiteral("1 day after it was last active");
+    QTest::newRow("a year") << QStringLiteral("last_active_at") << qint64(365) << true
+                            << QStringLiteral("365 days after it was last active");
+    QTest::newRow("anchor not sent") << QString() << qint64(2) << false
+                                     << QStringLiteral("2 days after it was last active");
+    QTest::newRow("an anchor named later")
+        << QStringLiteral("created_at") << qint64(3) << false << QStringLiteral("3 days after created_at");
+}
+
+void BrowserDetails::expiryText_saysWhenTheStoreExpires()
+{
+    QFETCH(QString, anchor);
+    QFETCH(qint64, days);
+    QFETCH(bool, hasDate);
+    QFETCH(QString, expected);
+    VectorStore store;
+    if (days >= 0)
+        store.expiresAfter = StoreExpiry{anchor, days};
+    if (hasDate)
+        store.expiresAt = QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
+    QCOMPARE(FileDetailsPane::expiryText(store), expected);
 }
 
 QTEST_MAIN(BrowserDetails)

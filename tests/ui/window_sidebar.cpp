@@ -126,9 +126,9 @@ void WindowSidebarTest::storeTotals_countFilesAndSize_data()
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<QString>("expected");
     QTest::newRow("counted") << qint64(24) << qint64(3'100'000) << QStringLiteral("24 files \u00b7 3.1 MB");
-    QTest::newRow("one file") << qint64(1) << qint64(512) << QStringLiteral("1 file \u00b7 512 bytes");
+    QTest::newRow("one file") << qint64(1) << qint64(512) << QStringLiteral("1 file \u00b7 1 KB");
     QTest::newRow("grouped count") << qint64(3400) << qint64(1'234'000'000)
-                                   << QStringLiteral("3,400 files \u00b7 1.2 GB");
+                                   << QStringLiteral("3,400 files \u00b7 1.23 GB");
     QTest::newRow("not counted") << qint64(-1) << qint64(0) << QString();
 }
 
@@ -302,7 +302,7 @@ void WindowSidebarTest::shown_loadsStoresOfEveryProfileOnce()
     QCOMPARE(listed, (QStringList{QStringLiteral("vs_docs"), QStringLiteral("vs_unnamed")}));
     QCOMPARE(rows[0]->title(), QStringLiteral("Docs"));
     // The second line counts the store's files and their size as the service reported them.
-    const QString totals = QStringLiteral("0 files \u00b7 0 bytes");
+    const QString totals = QStringLiteral("0 files \u00b7 0 KB");
     QCOMPARE(rows[0]->subtitle(), totals);
     QCOMPARE(rows[1]->title(), QStringLiteral("vs_unnamed"));
     QVERIFY(!sidebar.noStoresLabel()->isVisibleTo(&sidebar));

@@ -41,6 +41,9 @@ bool applyAccount(ServiceState &state, const QJsonObject &account, QString *erro
         store.createdAt = object.value(QStringLiteral("created_at")).toInteger(now);
         store.lastActiveAt = object.value(QStringLiteral("last_active_at")).toInteger(0);
         store.metadata = object.value(QStringLiteral("metadata")).toObject();
+        const QJsonValue expiry = object.value(QStringLiteral("expires_after"));
+        if (expiry.isObject())
+            store.expiresDays = expiry.toObject().value(QStringLiteral("days")).toInt();
         const QString storeId = state.insertStore(key, store);
         for (const QJsonValue &attached : object.value(QStringLiteral("files")).toArray()) {
             const QJsonObject entry = attached.toObject();

@@ -192,6 +192,13 @@ void ColumnFileView::connectViewModel()
             rebuildRows();
     });
     connect(vm, &ViewModel::selectedVectorStoreChanged, this, &ColumnFileView::viewChanged);
+    // A rename or a new listing of the stores changes the facts the pane shows for the store.
+    for (auto signal : {&ViewModel::selectedVectorStoreChanged, &ViewModel::vectorStoresChanged}) {
+        connect(vm, signal, this, [this] {
+            if (m_selection.selectedFileIds().isEmpty())
+                refreshDetails();
+        });
+    }
     connect(vm, &ViewModel::cleanupViewChanged, this, [this] {
         viewChanged();
         rebuildRows();
@@ -397,7 +404,11 @@ void ColumnFileView::refreshDetails()
         return;
     const QSet<QString> &selected = m_selection.selectedFileIds();
     if (selected.isEmpty()) {
-        m_details->showNothing();
+        // With no file chosen, a store's own facts; "All Files" and the clean-up views have no single owner.
+        if (const std::optional<VectorStore> store = shownStore())
+            m_details->showStore(*store);
+        else
+            m_details->showNothing();
         return;
     }
     if (selected.size() > 1) {
@@ -460,6 +471,19 @@ void ColumnFileView::refreshDetails()
         }
     }
     m_details->showFile(shown);
+}
+
+std::optional<VectorStore> ColumnFileView::shownStore() const
+{
+    const std::optional<VectorStore> &selected = m_viewModel.selectedVectorStore();
+    if (isProfileMode() || !selected)
+        return std::nullopt;
+    // The listed entry is the one a refresh of the stores keeps current.
+    for (const VectorStore &store : m_viewModel.vectorStores()) {
+        if (store.id == selected->id && store.profileId == selected->profileId)
+            return store;
+    }
+    return selected;
 }
 
 std::vector<FileRow> ColumnFileView::cleanupRows()

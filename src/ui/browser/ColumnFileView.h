@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/VectorStore.h"
 #include "ui/browser/FileSelection.h"
 #include "ui/browser/SortField.h"
 #include "viewmodel/CleanupView.h"
@@ -98,7 +99,8 @@ public:
     const FileFilter &filter() const;
     void setFilter(const FileFilter &filter);
 
-    // The details pane beside the rows: the selected file, or the count and size of several.
+    // The details pane beside the rows: the selected file, the count and size of several, or the
+    // listed store itself when no file is selected.
     bool isDetailsShown() const;
     void setDetailsShown(bool shown);
     FileDetailsPane *detailsPane() const;
@@ -177,6 +179,8 @@ private:
     void removeFailedFromStores(const QStringList &fileIds, bool addAgain);
     QString storeOfFailedFile(const QString &fileId) const;
     std::optional<QUuid> storeProfileId() const;
+    // The store whose files the table lists, as last listed; none in profile mode.
+    std::optional<VectorStore> shownStore() const;
     void nameStoreRows(std::vector<FileRow> &rows);
     void loadMore();
     void onBottomEdge(double bottomEdge);

@@ -1,6 +1,7 @@
 #include "ui/browser/FileDetailsPane.h"
 
 #include "ui/common/WindowStyle.h"
+#include "util/ByteSize.h"
 #include "util/ShownText.h"
 
 #include <QClipboard>
@@ -16,13 +17,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
+// The exact count, then the size as the table and the sidebar show it.
 QString sizeText(qint64 bytes)
 {
-    const QLocale locale;
-    return FileDetailsPane::tr("%1 bytes (%2)")
-        .arg(locale.toString(bytes), locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat));
+    // The plural form depends on the count's last digits and on whether it is 0 or 1; counts past the
+    // range of tr()'s int keep those and stay above 1.
+    const int form = bytes <= std::numeric_limits<int>::max() ? int(bytes) : int(bytes % 1'000'000) + 1'000'000;
+    return FileDetailsPane::tr("%1 byte(s) (%2)", nullptr, form).arg(QLocale().toString(bytes), formatByteSize(bytes));
 }
 
 QString jsonValueText(const QJsonValue &value)
@@ -170,16 +176,54 @@ void FileDetailsPane::showSelection(qsizetype count, qint64 bytes)
 void FileDetailsPane::showStore(const VectorStore &store)
 {
     clearRows();
+    const QLocale locale;
     m_title->setText(shownText(store.name.isEmpty() ? store.id : store.name));
     m_id->setText(store.id);
     m_id->setCursorPosition(0);
     m_id->show();
     m_copy->show();
-    if (store.fileCount)
-        addRow(tr("Files"), QLocale().toString(*store.fileCount));
-    addRow(tr("Usage"), sizeText(store.usageBytes));
+    if (!store.status.isEmpty())
+        addRow(tr("Status"), shownText(store.status));
     if (store.createdAt.isValid())
-        addRow(tr("Created"), QLocale().toString(store.createdAt.toLocalTime(), QLocale::LongFormat));
+        addRow(tr("Created"), locale.toString(store.createdAt.toLocalTime(), QLocale::LongFormat));
+    if (store.lastActiveAt.isValid())
+        addRow(tr("Last active"), locale.toString(store.lastActiveAt.toLocalTime(), QLocale::LongFormat));
+    if (store.fileCounts) {
+        const FileCounts &counts = *store.fileCounts;
+        addRow(tr("Files"), locale.toString(counts.total));
+        addRow(tr("Completed"), locale.toString(counts.completed));
+        addRow(tr("In progress"), locale.toString(counts.inProgress));
+        addRow(tr("Failed"), locale.toString(counts.failed));
+        addRow(tr("Cancelled"), locale.toString(counts.cancelled));
+    } else if (store.fileCount) {
+        addRow(tr("Files"), locale.toString(*store.fileCount));
+    }
+    addRow(tr("Usage"), sizeText(store.usageBytes));
+    addRow(tr("Expiry"), expiryText(store));
+    if (store.expiresAt.isValid())
+        addRow(tr("Expires"), locale.toString(store.expiresAt.toLocalTime(), QLocale::LongFormat));
+    addRow(tr("Metadata"), metadataText(store.metadata));
+}
+
+QString FileDetailsPane::expiryText(const VectorStore &store)
+{
+    if (!store.expiresAfter)
+        return store.expiresAt.isValid() ? tr("On a set date") : tr("Never");
+    const int days = int(std::clamp<qint64>(store.expiresAfter->days, 0, std::numeric_limits<int>::max()));
+    if (store.expiresAfter->anchor == QLatin1String("last_active_at") || store.expiresAfter->anchor.isEmpty())
+        return tr("%n day(s) after it was last active", nullptr, days);
+    // An anchor the service may add later, as it names it.
+    return tr("%n day(s) after %1", nullptr, days).arg(shownText(store.expiresAfter->anchor));
+}
+
+QString FileDetailsPane::metadataText(const QMap<QString, QString> &metadata)
+{
+    if (metadata.isEmpty())
+        return tr("None");
+    QStringList lines;
+    for (auto it = metadata.constBegin(); it != metadata.constEnd(); ++it)
+        lines.append(tr("%1: %2").arg(shownText(it.key()), shownText(it.value())));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString FileDetailsPane::valueOf(const QString &field) const

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QMap>
 #include <QStringList>
 #include <QWidget>
 
@@ -56,6 +57,10 @@ public:
 
     static QString chunkingText(const QJsonObject &strategy);
     static QString attributesText(const QJsonObject &attributes);
+    // How a store expires, in words ("Never", "7 days after it was last active").
+    static QString expiryText(const VectorStore &store);
+    // One "key: value" line per entry, "None" when there is none.
+    static QString metadataText(const QMap<QString, QString> &metadata);
 
 Q_SIGNALS:
     void closeRequested();

@@ -7,7 +7,7 @@
 class FileFormatting final
 {
 public:
-    // Decimal units (1 KB = 1000 bytes), only KB, MB or GB: never bytes, never TB.
+    // formatByteSize: decimal units (1 KB = 1000 bytes), only KB, MB or GB: never bytes, never TB.
     static QString formatFileSize(qint64 bytes);
     // Green for finished, orange for waiting or working, red for failed, grey otherwise.
     static QColor statusColor(const QString &status);

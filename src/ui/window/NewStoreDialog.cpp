@@ -23,8 +23,7 @@ NewStoreDialog::NewStoreDialog(const QStringList &selectedFileIds, QWidget *pare
     form->addRow(tr("Name:"), m_name);
     layout->addLayout(form);
 
-    m_attach = new QCheckBox(
-        tr("Add the %1 selected account file(s)").arg(QLocale().toString(qsizetype(selectedFileIds.size()))), this);
+    m_attach = new QCheckBox(tr("Add the %Ln selected account file(s)", nullptr, int(selectedFileIds.size())), this);
     m_attach->setAccessibleName(tr("Add the selected account files"));
     m_attach->setEnabled(!selectedFileIds.isEmpty());
     m_attach->setChecked(!selectedFileIds.isEmpty());

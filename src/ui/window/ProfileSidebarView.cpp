@@ -8,6 +8,7 @@
 #include "ui/window/ProfileMenuButton.h"
 #include "ui/window/SidebarRow.h"
 #include "ui/window/SidebarSectionHeader.h"
+#include "util/ByteSize.h"
 #include "util/Log.h"
 #include "util/ShownText.h"
 #include "viewmodel/StoreFilesSweep.h"
@@ -381,7 +382,7 @@ QString ProfileSidebarView::filesTotal(qint64 count, qint64 bytes)
 {
     const QLocale locale;
     const QString files = count == 1 ? tr("1 file") : tr("%1 files").arg(locale.toString(count));
-    return tr("%1 · %2").arg(files, locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat));
+    return tr("%1 · %2").arg(files, formatByteSize(bytes));
 }
 
 QString ProfileSidebarView::storeTotals(const VectorStore &store)

@@ -35,10 +35,8 @@ StoreContentDialog::~StoreContentDialog() = default;
 void StoreContentDialog::showText(const QStringList &chunks)
 {
     m_text->setPlainText(chunks.join(QStringLiteral("\n\n")));
-    m_status->setText(
-        chunks.isEmpty()
-            ? tr("The store holds no text for this file.")
-            : tr("%1 part(s) as the store indexed them.").arg(QLocale().toString(qsizetype(chunks.size()))));
+    m_status->setText(chunks.isEmpty() ? tr("The store holds no text for this file.")
+                                       : tr("%Ln part(s) as the store indexed them.", nullptr, int(chunks.size())));
 }
 
 void StoreContentDialog::showFailure(const QString &message)

@@ -167,7 +167,7 @@ void StoreSearchPanel::showResults(const SearchResultsPage &page, const NameOf &
         item->setData(Qt::UserRole, hit.fileId);
     }
     m_status->setText(page.hits.isEmpty() ? tr("Nothing found.")
-                                          : tr("%1 result(s).").arg(locale.toString(qsizetype(page.hits.size()))));
+                                          : tr("%Ln result(s).", nullptr, int(page.hits.size())));
     if (!page.hits.isEmpty())
         m_results->setCurrentRow(0);
 }
