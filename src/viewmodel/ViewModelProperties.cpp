@@ -170,7 +170,36 @@ void ViewModel::setFiles(const QList<VectorFile> &value)
 void ViewModel::setProfileFiles(const QList<ProfileFile> &value)
 {
     m_profileFiles = value;
+    ++m_profileFilesRevision;
+    m_profileFileIds.reset();
     Q_EMIT profileFilesChanged();
+}
+
+void ViewModel::appendProfileFiles(const QList<ProfileFile> &files)
+{
+    m_profileFiles.append(files);
+    if (m_profileFileIds) {
+        for (const ProfileFile &file : files)
+            m_profileFileIds->insert(file.id);
+    }
+    Q_EMIT profileFilesChanged();
+}
+
+quint64 ViewModel::profileFilesRevision() const
+{
+    return m_profileFilesRevision;
+}
+
+bool ViewModel::isProfileFileListed(const QString &id) const
+{
+    if (!m_profileFileIds) {
+        QSet<QString> ids;
+        ids.reserve(m_profileFiles.size());
+        for (const ProfileFile &file : m_profileFiles)
+            ids.insert(file.id);
+        m_profileFileIds = std::move(ids);
+    }
+    return m_profileFileIds->contains(id);
 }
 
 void ViewModel::setSelectedVectorStore(const std::optional<VectorStore> &value)
