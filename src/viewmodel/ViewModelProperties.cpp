@@ -177,10 +177,12 @@ void ViewModel::setProfileFiles(const QList<ProfileFile> &value)
 
 void ViewModel::appendProfileFiles(const QList<ProfileFile> &files)
 {
-    m_profileFiles.append(files);
-    if (m_profileFileIds) {
-        for (const ProfileFile &file : files)
+    // One file at a time: appending a whole list copies every file already held whenever the storage
+    // grows, while single appends move them.
+    for (const ProfileFile &file : files) {
+        if (m_profileFileIds)
             m_profileFileIds->insert(file.id);
+        m_profileFiles.append(file);
     }
     Q_EMIT profileFilesChanged();
 }
