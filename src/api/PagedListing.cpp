@@ -89,8 +89,11 @@ struct DecodedPage
 
 QThreadPool &PagedListing::decodingPool()
 {
-    static QThreadPool pool;
-    return pool;
+    // Never destroyed: a pool waits for its running tasks when it is, so a quit (SIGTERM) during the
+    // decoding of a huge page would wait for the decoding to end. A page still being decoded when the
+    // process exits is dropped with it.
+    static QThreadPool *const pool = new QThreadPool;
+    return *pool;
 }
 
 bool PagedListing::applies(const Request &request, const Handlers &handlers)

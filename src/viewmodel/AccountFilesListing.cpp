@@ -148,11 +148,17 @@ void AccountFilesListing::fetch(const QUuid &profileId, bool loadMore)
 
         const QList<ProfileFile> fresh = atPositions(*files, positions);
         if (loadMore) {
-            const QList<ProfileFile> kept = notYetListed(vm.profileFiles(), fresh);
+            // Looked up in the list's id index rather than scanned, so a page costs the same at any length.
+            QList<ProfileFile> kept;
+            kept.reserve(fresh.size());
+            for (const ProfileFile &file : fresh) {
+                if (!vm.isProfileFileListed(file.id))
+                    kept.append(file);
+            }
             logLine(QStringLiteral("DEBUG: Adding ") + QString::number(kept.size()) +
                     QStringLiteral(" unique profile files out of ") + QString::number(files->size()) +
                     QStringLiteral(" new files"));
-            vm.setProfileFiles(appended(vm.profileFiles(), kept));
+            vm.appendProfileFiles(kept);
         } else {
             QList<ProfileFile> all = vm.profileFiles();
             all.removeIf(ofProfile);

@@ -165,6 +165,11 @@ public:
     const std::optional<QString> &currentProfileFilePageLastId() const;
     bool hasMoreProfileFiles() const;
     bool isLoadingMoreProfileFiles() const;
+    // Changes whenever the account files are replaced; a list that only grew at its end keeps it, so
+    // the rows built from its beginning still show it.
+    quint64 profileFilesRevision() const;
+    // Whether an account file of that id is listed, for any profile.
+    bool isProfileFileListed(const QString &id) const;
 
     void setProfiles(const QList<ApiProfile> &value);
     void setSelectedProfileId(const std::optional<QUuid> &value);
@@ -173,6 +178,9 @@ public:
     void setVectorStores(const QList<VectorStore> &value);
     void setFiles(const QList<VectorFile> &value);
     void setProfileFiles(const QList<ProfileFile> &value);
+    // Adds files at the end of the list in place and publishes the list as a whole assignment does;
+    // a next page costs what the page holds, not what is listed already.
+    void appendProfileFiles(const QList<ProfileFile> &files);
     void setSelectedVectorStore(const std::optional<VectorStore> &value);
     void setIsProfileFilesSelected(bool value);
     void setIsLoadingStores(bool value);
@@ -307,6 +315,9 @@ private:
     QList<VectorStore> m_vectorStores;
     QList<VectorFile> m_files;
     QList<ProfileFile> m_profileFiles;
+    quint64 m_profileFilesRevision = 0;
+    // The ids of m_profileFiles, made when first asked and kept up to date by appends.
+    mutable std::optional<QSet<QString>> m_profileFileIds;
     std::optional<VectorStore> m_selectedVectorStore;
     bool m_isProfileFilesSelected = false;
     bool m_isLoadingStores = false;

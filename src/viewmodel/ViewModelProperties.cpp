@@ -170,7 +170,38 @@ void ViewModel::setFiles(const QList<VectorFile> &value)
 void ViewModel::setProfileFiles(const QList<ProfileFile> &value)
 {
     m_profileFiles = value;
+    ++m_profileFilesRevision;
+    m_profileFileIds.reset();
     Q_EMIT profileFilesChanged();
+}
+
+void ViewModel::appendProfileFiles(const QList<ProfileFile> &files)
+{
+    // One file at a time: appending a whole list copies every file already held whenever the storage
+    // grows, while single appends move them.
+    for (const ProfileFile &file : files) {
+        if (m_profileFileIds)
+            m_profileFileIds->insert(file.id);
+        m_profileFiles.append(file);
+    }
+    Q_EMIT profileFilesChanged();
+}
+
+quint64 ViewModel::profileFilesRevision() const
+{
+    return m_profileFilesRevision;
+}
+
+bool ViewModel::isProfileFileListed(const QString &id) const
+{
+    if (!m_profileFileIds) {
+        QSet<QString> ids;
+        ids.reserve(m_profileFiles.size());
+        for (const ProfileFile &file : m_profileFiles)
+            ids.insert(file.id);
+        m_profileFileIds = std::move(ids);
+    }
+    return m_profileFileIds->contains(id);
 }
 
 void ViewModel::setSelectedVectorStore(const std::optional<VectorStore> &value)

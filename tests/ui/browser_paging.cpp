@@ -1,9 +1,12 @@
 #include "LogCapture.h"
 #include "ProfileTestEnvironment.h"
 #include "ui/browser/ColumnFileView.h"
+#include "ui/browser/FileListView.h"
 #include "ui/browser/FileTableModel.h"
 #include "viewmodel/ViewModel.h"
 
+#include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -42,6 +45,28 @@ QList<ProfileFile> secondPage()
             profileFile("f6", "b", "assistants", 50, 10)};
 }
 
+// A page the listing adds at the end, filtered by "b": every name but "alpha" has one.
+QList<ProfileFile> namedFirstPage()
+{
+    return {profileFile("f1", "beta", "batch", 200, 30), profileFile("f2", "alpha", "vision", 100, 10),
+            profileFile("x1", "bob", "batch", 1, 1, profileB), profileFile("f3", "Bravo", "assistants", 300, 20)};
+}
+
+QList<ProfileFile> namedSecondPage()
+{
+    return {profileFile("f4", "alphabet", "batch", 50, 40), profileFile("x2", "abc", "vision", 400, 40, profileB),
+            profileFile("f5", "cab", "vision", 400, 5), profileFile("f6", "abba", "assistants", 150, 25)};
+}
+
+QStringList selectedRowIds(const ColumnFileView &table)
+{
+    QStringList ids;
+    for (const QModelIndex &index : table.listView()->selectionModel()->selectedRows())
+        ids.append(table.model()->fileAt(index.row()).id);
+    ids.sort();
+    return ids;
+}
+
 QString statusOf(const FileTableModel &model, const QString &id)
 {
     const int row = model.rowOfId(id);
@@ -65,6 +90,9 @@ private Q_SLOTS:
     void changedEarlierFile_showsNewValues();
     void replacedFirstPage_showsNewFiles();
     void otherProfilesPage_keepsRows();
+    void appendedPage_keepsOrderFilterAndSelection_data();
+    void appendedPage_keepsOrderFilterAndSelection();
+    void appendedOlderPage_insertsRowsAtEnd();
 
 private:
     void sortAs(SortField field, bool ascending);
@@ -197,6 +225,101 @@ void BrowserPaging::otherProfilesPage_keepsRows()
     // Switching to the other profile lists its files alone.
     m_viewModel->setSelectedProfileId(profileB);
     QCOMPARE(m_table->sortedFileIds(), QStringList({"x3", "x1"}));
+}
+
+void BrowserPaging::appendedPage_keepsOrderFilterAndSelection_data()
+{
+    QTest::addColumn<int>("fieldValue");
+    QTest::addColumn<bool>("ascending");
+    QTest::addColumn<QString>("filterText");
+    QTest::addColumn<QStringList>("expected");
+
+    // Names compare by code point: "Bravo" before every lower-case name.
+    QTest::newRow("name asc, filtered") << int(SortField::name) << true << "b"
+                                        << QStringList{"f3", "f6", "f4", "f1", "f5"};
+    QTest::newRow("name desc, filtered") << int(SortField::name) << false << "B"
+                                         << QStringList{"f5", "f1", "f4", "f6", "f3"};
+    QTest::newRow("name asc") << int(SortField::name) << true << "" << QStringList{"f3", "f6", "f2", "f4", "f1", "f5"};
+    QTest::newRow("created desc, filtered")
+        << int(SortField::createdAt) << false << "b" << QStringList{"f5", "f3", "f1", "f6", "f4"};
+    QTest::newRow("size asc, filtered") << int(SortField::size) << true << "b"
+                                        << QStringList{"f5", "f3", "f6", "f1", "f4"};
+    QTest::newRow("purpose desc, filter hides most of the page")
+        << int(SortField::status) << false << "et" << QStringList{"f1", "f4"};
+}
+
+void BrowserPaging::appendedPage_keepsOrderFilterAndSelection()
+{
+    QFETCH(int, fieldValue);
+    const auto field = SortField(fieldValue);
+    QFETCH(bool, ascending);
+    QFETCH(QString, filterText);
+    QFETCH(QStringList, expected);
+
+    m_viewModel->setHasMoreProfileFiles(true);
+    m_viewModel->setProfileFiles(namedFirstPage());
+    sortAs(field, ascending);
+    m_table->setFilter(FileFilter(filterText));
+    m_table->setSelectedFileIds({"f1"});
+
+    LogCapture log;
+    m_viewModel->setHasMoreProfileFiles(false);
+    m_viewModel->appendProfileFiles(namedSecondPage());
+    QCOMPARE(m_table->sortedFileIds(), expected);
+    QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Displaying")),
+             QStringList{QStringLiteral(
+                 "DEBUG: Displaying 6 files for selected profile ID: 1B4E28BA-2FA1-11D2-883F-0016D3CCA427")});
+    QCOMPARE(m_table->model()->rowCount(), expected.size());
+    QCOMPARE(m_table->model()->shownBytes(), [&] {
+        qint64 bytes = 0;
+        for (const ProfileFile &file : namedFirstPage() + namedSecondPage()) {
+            if (expected.contains(file.id))
+                bytes += file.bytes;
+        }
+        return bytes;
+    }());
+    // The selected row is still selected in the view, wherever the new rows went.
+    QCOMPARE(m_table->selectedFileIds(), QSet<QString>{"f1"});
+    QCOMPARE(selectedRowIds(*m_table), QStringList{"f1"});
+
+    // Clearing the filter shows the appended rows it hid, in the same order a whole rebuild gives.
+    m_table->setFilter(FileFilter());
+    const QStringList merged = m_table->sortedFileIds();
+    QCOMPARE(merged.size(), 6);
+    m_table->sortBy(field);
+    m_table->sortBy(field);
+    QCOMPARE(m_table->sortedFileIds(), merged);
+}
+
+void BrowserPaging::appendedOlderPage_insertsRowsAtEnd()
+{
+    m_viewModel->setHasMoreProfileFiles(true);
+    m_viewModel->setProfileFiles(firstPage());
+    sortAs(SortField::createdAt, false);
+    m_table->setSelectedFileIds({"f2", "f3"});
+    QCOMPARE(m_table->sortedFileIds(), QStringList({"f1", "f3", "f2"}));
+
+    // The next page is older than every row shown: its rows are one insertion after them, ahead of the
+    // load-more row, and the view keeps its state instead of being reset.
+    QVERIFY(m_viewModel->isProfileFileListed("f1"));
+    QVERIFY(!m_viewModel->isProfileFileListed("f4"));
+    QSignalSpy inserted(m_table->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(m_table->model(), &QAbstractItemModel::modelReset);
+    m_viewModel->appendProfileFiles({profileFile("f4", "d", "batch", 90, 1), profileFile("f5", "e", "batch", 80, 2)});
+    QCOMPARE(m_table->sortedFileIds(), QStringList({"f1", "f3", "f2", "f4", "f5"}));
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 3);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 4);
+    QCOMPARE(m_table->model()->rowCount(), 6);
+    QVERIFY(m_table->model()->hasLoadMoreRow());
+    QCOMPARE(selectedRowIds(*m_table), QStringList({"f2", "f3"}));
+
+    // The id index behind the listing's duplicate check follows appends and replacements.
+    QVERIFY(m_viewModel->isProfileFileListed("f4"));
+    m_viewModel->setProfileFiles(firstPage());
+    QVERIFY(!m_viewModel->isProfileFileListed("f4"));
+    QCOMPARE(m_table->sortedFileIds(), QStringList({"f1", "f3", "f2"}));
 }
 
 QTEST_MAIN(BrowserPaging)

@@ -559,7 +559,7 @@ void ColumnFileView::rebuildRows()
 {
     const bool profileMode = isProfileMode();
     std::vector<FileRow> rows;
-    m_built = BuiltRows{true, profileMode, std::nullopt, m_sortField, m_sortAscending, 0};
+    m_built = BuiltRows{true, profileMode, std::nullopt, m_sortField, m_sortAscending, 0, std::nullopt};
     if (profileMode && m_viewModel.cleanupView() != CleanupView::none) {
         rows = cleanupRows();
         m_built.valid = false;
@@ -574,6 +574,7 @@ void ColumnFileView::rebuildRows()
                     rows.push_back(FileRow::fromProfileFile(files[i], i));
             }
             m_built.sourceCount = files.size();
+            m_built.revision = m_viewModel.profileFilesRevision();
             logDisplayed(qsizetype(rows.size()), *profileId);
         }
     } else {
@@ -630,19 +631,25 @@ bool ColumnFileView::mergeAppended(const QList<File> &files, const std::optional
         m_built.sortField != m_sortField || m_built.sortAscending != m_sortAscending ||
         files.size() < m_built.sourceCount || (profileMode && !profileId) || m_model->isProfileMode() != profileMode)
         return false;
-    // The rows must still show exactly the listed files of the part of the list they were built from.
+    // The rows must still show exactly the listed files of the part of the list they were built from. A
+    // list that was only appended to since says so by its revision; any other is checked row by row.
     const qsizetype earlier = m_built.sourceCount;
-    const qsizetype listedEarlier =
-        std::count_if(files.cbegin(), files.cbegin() + earlier, [&](const File &f) { return isListed(f, profileId); });
-    if (listedEarlier != m_model->listedCount())
-        return false;
-    for (int row = 0; row < m_model->listedCount(); ++row) {
-        const FileRow &shown = m_model->listedAt(row);
-        if (shown.sourceIndex < 0 || shown.sourceIndex >= earlier)
+    std::optional<quint64> revision;
+    if constexpr (std::is_same_v<File, ProfileFile>)
+        revision = m_viewModel.profileFilesRevision();
+    if (!revision || revision != m_built.revision) {
+        const qsizetype listedEarlier = std::count_if(files.cbegin(), files.cbegin() + earlier,
+                                                      [&](const File &f) { return isListed(f, profileId); });
+        if (listedEarlier != m_model->listedCount())
             return false;
-        const File &file = files[shown.sourceIndex];
-        if (!isListed(file, profileId) || !shown.showsSame(file))
-            return false;
+        for (int row = 0; row < m_model->listedCount(); ++row) {
+            const FileRow &shown = m_model->listedAt(row);
+            if (shown.sourceIndex < 0 || shown.sourceIndex >= earlier)
+                return false;
+            const File &file = files[shown.sourceIndex];
+            if (!isListed(file, profileId) || !shown.showsSame(file))
+                return false;
+        }
     }
 
     std::vector<FileRow> added;
@@ -658,6 +665,7 @@ bool ColumnFileView::mergeAppended(const QList<File> &files, const std::optional
     const FileSorter sorter(m_sortField, m_sortAscending);
     sorter.sort(added);
     m_built.sourceCount = files.size();
+    m_built.revision = revision;
     if (profileMode)
         logDisplayed(m_model->listedCount() + qsizetype(added.size()), *profileId);
     const bool hasMore = profileMode ? m_viewModel.hasMoreProfileFiles() : m_viewModel.hasMoreVectorFiles();

@@ -219,6 +219,8 @@ private:
         SortField sortField = SortField::createdAt;
         bool sortAscending = false;
         qsizetype sourceCount = 0;
+        // The account files' revision the rows follow; while it holds, the list only grew.
+        std::optional<quint64> revision;
     };
     BuiltRows m_built;
 

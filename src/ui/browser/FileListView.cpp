@@ -188,11 +188,12 @@ void FileListView::showSelection(const QSet<QString> &selectedIds)
         return;
     // Contiguous runs keep the selection small even when thousands of rows are selected.
     QItemSelection selection;
-    const QStringList &ids = m_model->fileIds();
+    // Nothing selected needs no look at the rows, which may be many.
+    const int count = selectedIds.isEmpty() ? 0 : m_model->fileCount();
     const int lastColumn = m_model->columnCount() - 1;
     int runStart = -1;
-    for (int row = 0; row <= ids.size(); ++row) {
-        const bool selected = row < ids.size() && selectedIds.contains(ids.at(row));
+    for (int row = 0; row <= count; ++row) {
+        const bool selected = row < count && selectedIds.contains(m_model->fileAt(row).id);
         if (selected && runStart < 0)
             runStart = row;
         if (!selected && runStart >= 0) {

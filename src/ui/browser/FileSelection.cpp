@@ -105,6 +105,8 @@ void FileSelection::prepareDeleteOf(const QString &rowId)
 
 bool FileSelection::keepShown(const QStringList &shown)
 {
+    if (m_selectedFileIds.isEmpty() && !m_lastSelectedFileId)
+        return false;
     const QSet<QString> visible(shown.cbegin(), shown.cend());
     bool changed = false;
     for (auto it = m_selectedFileIds.begin(); it != m_selectedFileIds.end();) {

@@ -7,6 +7,9 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
+#include <iterator>
+#include <numeric>
 #include <tuple>
 
 FileTableModel::FileTableModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -53,20 +56,11 @@ void FileTableModel::setRows(bool profileMode, std::vector<FileRow> rows, bool l
 {
     beginResetModel();
     m_profileMode = profileMode;
-    m_rows = std::move(rows);
+    m_rows.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    m_order.resize(m_rows.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
     m_loadMoreRow = loadMoreRow && !m_rows.empty();
     refreshShown();
-    refreshIds();
-    endResetModel();
-}
-
-void FileTableModel::mergeRows(std::vector<FileRow> sortedRows, const FileSorter &sorter, bool loadMoreRow)
-{
-    beginResetModel();
-    sorter.merge(m_rows, std::move(sortedRows));
-    m_loadMoreRow = loadMoreRow && !m_rows.empty();
-    refreshShown();
-    refreshIds();
     endResetModel();
 }
 
@@ -77,22 +71,96 @@ std::tuple<const QString &, const QString &, const QString &> filterKeys(const F
     return {row.name, row.id, row.statusText};
 }
 
+// For each of `fresh` (in display order), how many entries of `sequence` come before it: ties leave the
+// entries already there first.
+template <typename Before>
+std::vector<size_t> insertionPoints(const std::vector<int> &sequence, const std::vector<int> &fresh, Before before)
+{
+    std::vector<size_t> points;
+    points.reserve(fresh.size());
+    auto from = sequence.cbegin();
+    for (const int index : fresh) {
+        from = std::upper_bound(from, sequence.cend(), index, before);
+        points.push_back(size_t(from - sequence.cbegin()));
+    }
+    return points;
+}
+
+// Puts `fresh` into `sequence` at `points`, in place and from the back, so every index moves once.
+void insertAt(std::vector<int> &sequence, const std::vector<int> &fresh, const std::vector<size_t> &points)
+{
+    size_t end = sequence.size();
+    sequence.resize(sequence.size() + fresh.size());
+    for (size_t i = fresh.size(); i-- > 0;) {
+        const size_t point = points[i];
+        std::move_backward(sequence.begin() + qsizetype(point), sequence.begin() + qsizetype(end),
+                           sequence.begin() + qsizetype(end + i + 1));
+        sequence[point + i] = fresh[i];
+        end = point;
+    }
+}
+
 } // namespace
+
+void FileTableModel::mergeRows(std::vector<FileRow> sortedRows, const FileSorter &sorter, bool loadMoreRow)
+{
+    if (sortedRows.empty()) {
+        setLoadMoreRow(loadMoreRow);
+        return;
+    }
+    const int first = int(m_rows.size());
+    for (FileRow &row : sortedRows)
+        m_rows.push_back(std::move(row));
+    std::vector<int> fresh(m_rows.size() - size_t(first));
+    std::iota(fresh.begin(), fresh.end(), first);
+    auto before = [this, &sorter](int a, int b) { return sorter.before(m_rows[size_t(a)], m_rows[size_t(b)]); };
+    const std::vector<size_t> orderPoints = insertionPoints(m_order, fresh, before);
+
+    // What the view sees: the shown rows, which are all rows unless a filter is active.
+    const bool filtered = m_filter.isActive();
+    const std::vector<int> freshShown =
+        filtered ? m_filter.admitted(fresh, [this](int i) { return filterKeys(m_rows[size_t(i)]); }) : fresh;
+    const std::vector<size_t> shownPoints = filtered ? insertionPoints(m_shown, freshShown, before) : orderPoints;
+    const bool oneRun = !shownPoints.empty() && shownPoints.front() == shownPoints.back();
+    const bool loadMore = loadMoreRow && !m_rows.empty();
+
+    // New rows that land in one place (a listing sorted the way it pages) are one insertion; rows spread
+    // through the table would be thousands of them, each costing the view a pass, so they reset it.
+    if (oneRun)
+        beginInsertRows({}, int(shownPoints.front()), int(shownPoints.front() + freshShown.size()) - 1);
+    else if (!freshShown.empty())
+        beginResetModel();
+    insertAt(m_order, fresh, orderPoints);
+    if (filtered)
+        insertAt(m_shown, freshShown, shownPoints);
+    for (const int index : freshShown)
+        m_shownBytes += m_rows[size_t(index)].size;
+    m_ids.reset();
+    if (oneRun) {
+        endInsertRows();
+        setLoadMoreRow(loadMore);
+    } else if (!freshShown.empty()) {
+        m_loadMoreRow = loadMore;
+        endResetModel();
+    } else {
+        setLoadMoreRow(loadMore);
+    }
+}
 
 void FileTableModel::refreshShown()
 {
     m_shown.clear();
     if (m_filter.isActive())
-        m_shown = m_filter.admitted(int(m_rows.size()), [this](int i) { return filterKeys(m_rows[size_t(i)]); });
+        m_shown = m_filter.admitted(m_order, [this](int i) { return filterKeys(m_rows[size_t(i)]); });
+    refreshShownBytes();
 }
 
-void FileTableModel::refreshIds()
+void FileTableModel::refreshShownBytes()
 {
-    m_ids.clear();
-    const int count = fileCount();
-    m_ids.reserve(count);
-    for (int row = 0; row < count; ++row)
-        m_ids.append(shownAt(row).id);
+    m_ids.reset();
+    m_shownBytes = 0;
+    for (int row = 0; row < fileCount(); ++row)
+        m_shownBytes += shownAt(row).size;
 }
 
 void FileTableModel::setFilter(const FileFilter &filter)
@@ -103,11 +171,12 @@ void FileTableModel::setFilter(const FileFilter &filter)
     beginResetModel();
     m_filter = filter;
     // Typing one more letter only looks again at the rows shown already.
-    if (narrowing)
+    if (narrowing) {
         m_shown = m_filter.admitted(m_shown, [this](int i) { return filterKeys(m_rows[size_t(i)]); });
-    else
+        refreshShownBytes();
+    } else {
         refreshShown();
-    refreshIds();
+    }
     endResetModel();
 }
 
@@ -118,10 +187,7 @@ const FileFilter &FileTableModel::filter() const
 
 qint64 FileTableModel::shownBytes() const
 {
-    qint64 total = 0;
-    for (int row = 0; row < fileCount(); ++row)
-        total += shownAt(row).size;
-    return total;
+    return m_shownBytes;
 }
 
 int FileTableModel::listedCount() const
@@ -136,7 +202,7 @@ const FileRow &FileTableModel::listedAt(int index) const
 
 const FileRow &FileTableModel::shownAt(int row) const
 {
-    return m_filter.isActive() ? m_rows[size_t(m_shown[size_t(row)])] : m_rows[size_t(row)];
+    return m_rows[size_t(m_filter.isActive() ? m_shown[size_t(row)] : m_order[size_t(row)])];
 }
 
 void FileTableModel::setLoadMoreRow(bool present)
@@ -179,12 +245,19 @@ const FileRow &FileTableModel::fileAt(int row) const
 
 const QStringList &FileTableModel::fileIds() const
 {
-    return m_ids;
+    if (!m_ids) {
+        QStringList ids;
+        ids.reserve(fileCount());
+        for (int row = 0; row < fileCount(); ++row)
+            ids.append(shownAt(row).id);
+        m_ids = std::move(ids);
+    }
+    return *m_ids;
 }
 
 int FileTableModel::rowOfId(const QString &id) const
 {
-    return int(m_ids.indexOf(id));
+    return int(fileIds().indexOf(id));
 }
 
 int FileTableModel::rowCount(const QModelIndex &parent) const

@@ -7,6 +7,8 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <deque>
+#include <optional>
 #include <vector>
 
 class FileSorter;
@@ -42,7 +44,9 @@ public:
 
     // Replaces every row; `loadMoreRow` adds one trailing row that holds the load-more control.
     void setRows(bool profileMode, std::vector<FileRow> rows, bool loadMoreRow);
-    // Merges rows sorted by `sorter` into the rows, which are in that order too; the mode stays.
+    // Merges rows sorted by `sorter` into the rows, which are in that order too; the mode stays. The
+    // work is that of the new rows, apart from moving indices; rows that land together are announced
+    // as one insertion, so the view keeps its state.
     void mergeRows(std::vector<FileRow> sortedRows, const FileSorter &sorter, bool loadMoreRow);
     void setLoadMoreRow(bool present);
     bool hasLoadMoreRow() const;
@@ -52,6 +56,7 @@ public:
     const QStringList &fileIds() const;
     int rowOfId(const QString &id) const;
     int listedCount() const;
+    // A listed row, in the order the rows were added (not the display order).
     const FileRow &listedAt(int index) const;
     // Shows only the rows `filter` admits; rows merged in later are filtered too.
     void setFilter(const FileFilter &filter);
@@ -67,14 +72,20 @@ public:
 
 private:
     void refreshShown();
-    void refreshIds();
+    void refreshShownBytes();
     const FileRow &shownAt(int row) const;
 
     bool m_profileMode = true;
     bool m_loadMoreRow = false;
-    std::vector<FileRow> m_rows;
+    // Every listed row, in the order the rows came; a next page is added at the end and never moves
+    // the rows held already, so only small indices are reordered when it is merged in.
+    std::deque<FileRow> m_rows;
+    // Indices into m_rows in display order.
+    std::vector<int> m_order;
     FileFilter m_filter;
-    // Indices into m_rows of the shown rows, in order, while the filter is active.
+    // Indices into m_rows of the shown rows, in display order, while the filter is active.
     std::vector<int> m_shown;
-    QStringList m_ids;
+    qint64 m_shownBytes = 0;
+    // The shown ids, made when first asked for after a change.
+    mutable std::optional<QStringList> m_ids;
 };
