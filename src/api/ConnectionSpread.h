@@ -11,8 +11,9 @@
 // ("scheme://host:port"). Over HTTP/1.1 a manager opens at most six connections to a host, each
 // carrying one request at a time, so requests are spread over as many managers as it takes. An origin
 // that answered over HTTP/2 multiplexes its requests as streams of one connection per manager: they
-// are packed onto the first managers, up to a number of streams every server allows at once, instead
-// of opening a connection (and a TLS handshake) per six requests.
+// are packed onto the first managers, up to a number of streams servers commonly allow at once,
+// instead of opening a connection (and a TLS handshake) per six requests. A server allowing fewer
+// makes Qt hold the rest back on that connection until streams end.
 class ConnectionSpread final
 {
 public:
