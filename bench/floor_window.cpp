@@ -1,11 +1,15 @@
-// The floor of the start-up benchmark: the least a Qt Widgets program does to put one window on
-// the screen. It prints one line when the window is shown and then waits to be terminated, as the
-// application does, so both are timed and measured the same way from outside.
+// The floor of the start-up benchmark: the least a Qt Widgets program does to put a window like the
+// application's on the screen, a main window with a menu bar and a tree view. It prints one line when
+// the window is shown and then waits to be terminated, as the application does, so both are timed and
+// measured the same way from outside.
 
 #include <QApplication>
-#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QShowEvent>
 #include <QSocketNotifier>
+#include <QStandardItemModel>
+#include <QTreeView>
 
 #include <csignal>
 #include <cstdio>
@@ -21,19 +25,26 @@ void onTerminate(int)
     [[maybe_unused]] const auto written = ::write(s_signalPipe[1], &byte, 1);
 }
 
-class FloorWindow final : public QLabel
+class FloorWindow final : public QMainWindow
 {
 public:
-    FloorWindow() : QLabel(QStringLiteral("Quenfold start-up floor"))
+    FloorWindow()
     {
         setWindowTitle(QStringLiteral("Floor"));
+        menuBar()->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Quit"));
+        menuBar()->addMenu(QStringLiteral("View"));
+        auto *model = new QStandardItemModel(0, 3, this);
+        model->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Created")});
+        auto *tree = new QTreeView(this);
+        tree->setModel(model);
+        setCentralWidget(tree);
         resize(900, 600);
     }
 
 protected:
     void showEvent(QShowEvent *event) override
     {
-        QLabel::showEvent(event);
+        QMainWindow::showEvent(event);
         if (!m_announced) {
             m_announced = true;
             std::puts("BENCH: window shown");

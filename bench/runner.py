@@ -683,7 +683,8 @@ def main():
             ctx.notes.append(f"{name} did not complete: {error}")
             failed = True
             continue
-        if isinstance(outcome, tuple):
+        # B7 gives ("B7", text); the side-by-side benchmarks give (title, ours, peer, rows).
+        if isinstance(outcome, tuple) and len(outcome) == 2:
             ctx.texts.append(outcome[1])
         elif isinstance(outcome, str):
             sort_text = outcome

@@ -94,6 +94,13 @@ QString pathAsSent(const QUrl &url)
     return path;
 }
 
+// "https://host:port": requests to one origin can share connections.
+QString originOf(const QUrl &url)
+{
+    return url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':') +
+           QString::number(url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
+}
+
 // What the reply buffers between two reads of its body.
 constexpr qint64 readBufferBytes = 1024 * 1024;
 
@@ -138,7 +145,7 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
-HttpClient::HttpClient(int poolSize, QObject *parent) : QObject(parent), m_poolSize(std::max(1, poolSize)) {}
+HttpClient::HttpClient(int poolSize, QObject *parent) : QObject(parent), m_spread(std::max(1, poolSize)) {}
 
 HttpClient::~HttpClient()
 {
@@ -247,19 +254,17 @@ int HttpClient::inFlight() const
     return m_inFlight;
 }
 
-size_t HttpClient::pickManager()
+size_t HttpClient::pickManager(const QString &origin)
 {
-    // The least loaded manager, or a new one once every manager has all its connections to a host
-    // busy; managers are made on demand, so a quiet application keeps one.
-    const auto least = std::min_element(m_load.begin(), m_load.end());
-    if (least != m_load.end() && (*least < connectionsPerManager || static_cast<int>(m_managers.size()) >= m_poolSize))
-        return static_cast<size_t>(least - m_load.begin());
-    auto *manager = new QNetworkAccessManager(this);
-    // Redirects are followed only when they stay as safe as the original request.
-    manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    m_managers.push_back(manager);
-    m_load.push_back(0);
-    return m_managers.size() - 1;
+    // Managers are made on demand, so a quiet application keeps one.
+    const size_t index = m_spread.acquire(origin);
+    if (index == m_managers.size()) {
+        auto *manager = new QNetworkAccessManager(this);
+        // Redirects are followed only when they stay as safe as the original request.
+        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        m_managers.push_back(manager);
+    }
+    return index;
 }
 
 void HttpClient::attempt(const std::shared_ptr<Exchange> &exchange)
@@ -289,7 +294,8 @@ void HttpClient::sendNow(const std::shared_ptr<Exchange> &exchange)
     if (overTls)
         request.setSslConfiguration(sslConfiguration());
 
-    const size_t index = pickManager();
+    const QString origin = originOf(request.url());
+    const size_t index = pickManager(origin);
     QNetworkAccessManager *manager = m_managers[index];
 
     QNetworkReply *reply = nullptr;
@@ -307,14 +313,13 @@ void HttpClient::sendNow(const std::shared_ptr<Exchange> &exchange)
     }
 
     ++m_inFlight;
-    ++m_load[index];
     auto state = std::make_shared<Attempt>();
     // Qt then reads from the socket only as fast as the body is taken from the reply, so what an
     // answer costs is what readArrived keeps, never a backlog of queued data.
     reply->setReadBufferSize(readBufferBytes);
     // Finished is always emitted from the event loop, never inside sendCustomRequest.
     connect(reply, &QNetworkReply::finished, this,
-            [this, exchange, state, reply, index] { finishAttempt(exchange, state, reply, index); });
+            [this, exchange, state, reply, index, origin] { finishAttempt(exchange, state, reply, index, origin); });
     connect(reply, &QNetworkReply::metaDataChanged, this,
             [this, exchange, state, reply] { checkHead(exchange, state, reply); });
     connect(reply, &QNetworkReply::readyRead, this,
@@ -418,7 +423,7 @@ void HttpClient::giveUp(const std::shared_ptr<Exchange> &exchange, const std::sh
 }
 
 void HttpClient::finishAttempt(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
-                               QNetworkReply *reply, size_t index)
+                               QNetworkReply *reply, size_t index, const QString &origin)
 {
     if (state->finished)
         return;
@@ -427,7 +432,7 @@ void HttpClient::finishAttempt(const std::shared_ptr<Exchange> &exchange, const 
         readArrived(exchange, state, reply);
     state->finished = true;
     --m_inFlight;
-    --m_load[index];
+    m_spread.release(index, origin);
     reply->deleteLater();
     HttpResponse response;
     if (!state->limitReason.isEmpty()) {
@@ -436,6 +441,8 @@ void HttpClient::finishAttempt(const std::shared_ptr<Exchange> &exchange, const 
         response.errorString = state->limitReason;
     } else {
         response = responseOf(reply, std::move(state->body));
+        if (response.statusCode && origin.startsWith(QLatin1String("https://")))
+            m_spread.learn(origin, reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool());
     }
     const AttemptOutcome outcome = outcomeOf(response);
     const bool rateLimited = !response.hasTransportError() && response.statusCode == 429;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/ConnectionSpread.h"
 #include "api/RetryPolicy.h"
 
 #include <QByteArray>
@@ -44,8 +45,8 @@ struct HttpResponse
 
 // The process-wide HTTP client. Spreads requests over a pool of QNetworkAccessManagers, because one
 // manager opens at most six HTTP/1.1 connections per host and the batch operations need far more
-// in flight. Over TLS, HTTP/2 is offered so a server that takes it carries many requests on one
-// connection; plain http:// stays HTTP/1.1.
+// in flight. Over TLS, HTTP/2 is offered; once a server answered by it, its requests share one
+// connection per manager as streams (api/ConnectionSpread). Plain http:// stays HTTP/1.1.
 //
 // Completions are delivered later through the event loop of the thread that called `send`, and
 // never once `context` is destroyed.
@@ -131,7 +132,7 @@ private:
     void attempt(const std::shared_ptr<Exchange> &exchange);
     void sendNow(const std::shared_ptr<Exchange> &exchange);
     void finishAttempt(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
-                       QNetworkReply *reply, size_t index);
+                       QNetworkReply *reply, size_t index, const QString &origin);
     void readArrived(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
                      QNetworkReply *reply);
     void checkHead(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
@@ -140,14 +141,10 @@ private:
     void giveUp(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state, QNetworkReply *reply,
                 const QString &logText, const QString &reason);
     void deliver(const std::shared_ptr<Exchange> &exchange, HttpResponse response);
-    size_t pickManager();
+    size_t pickManager(const QString &origin);
 
-    // Qt opens at most this many HTTP/1.1 connections per host and manager.
-    static constexpr int connectionsPerManager = 6;
-
-    int m_poolSize = defaultPoolSize;
     std::vector<QNetworkAccessManager *> m_managers;
-    std::vector<int> m_load;
+    ConnectionSpread m_spread;
     int m_inFlight = 0;
     RetryPolicy m_retryPolicy;
     qint64 m_maxAnswerBytes = defaultMaxAnswerBytes;

@@ -36,8 +36,19 @@ ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent)
     m_keychain->setAccessGroup(bundleIdentifier.isEmpty() ? std::nullopt : std::optional<QString>(bundleIdentifier));
 
     // The reachability monitor; absent where no backend loads, and isNetworkReachable stays true.
-    if (config.useReachabilityMonitor)
-        m_reachabilityManager = ReachabilityMonitor::create();
+    // Loading its backend (a plugin and the desktop's network service) takes tens of milliseconds,
+    // so it is made once the event loop runs, after the window has been shown; its first report came
+    // through the event loop before as well.
+    if (config.useReachabilityMonitor) {
+        QTimer::singleShot(0, this, [this] {
+            m_reachabilityManager = ReachabilityMonitor::create();
+            if (!m_reachabilityManager)
+                return;
+            connect(m_reachabilityManager.get(), &ReachabilityMonitor::statusReported, this,
+                    &ViewModel::handleReachabilityStatus);
+            m_reachabilityManager->start();
+        });
+    }
 
     // No timer, the default polling period (the status watch's own), the paging properties at their
     // initial values (member initialisers); the settings copy and the objects of each topic.
@@ -59,12 +70,6 @@ ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent)
         setApiKey(first.apiKey);
         setBaseUrl(first.baseUrl);
         setSelectedProfileId(first.id);
-    }
-
-    if (m_reachabilityManager) {
-        connect(m_reachabilityManager.get(), &ReachabilityMonitor::statusReported, this,
-                &ViewModel::handleReachabilityStatus);
-        m_reachabilityManager->start();
     }
 
     // The pipelines, each run once at once with the current value, as a subscription would.
