@@ -14,13 +14,6 @@ const QStringList kUploadPurposes{QStringLiteral("assistants"), QStringLiteral("
 const QStringList kStoreFileStatuses{QStringLiteral("in_progress"), QStringLiteral("completed"),
                                      QStringLiteral("failed"), QStringLiteral("cancelled")};
 
-ApiReply ok(OrderedJson body)
-{
-    ApiReply reply;
-    reply.body = std::move(body);
-    return reply;
-}
-
 ApiReply noSuchFile(const QString &fileId)
 {
     return ServiceState::error(404, QStringLiteral("No such File object: ") + fileId,
@@ -46,7 +39,7 @@ ApiReply deleted(const QString &id, const QString &object)
     body.add(QStringLiteral("id"), id);
     body.add(QStringLiteral("object"), object);
     body.add(QStringLiteral("deleted"), true);
-    return ok(std::move(body));
+    return ApiReply::ok(std::move(body));
 }
 
 std::optional<SortKey> cursorKey(const QString &id, const std::optional<SortKey> &live,
@@ -287,7 +280,7 @@ ApiReply ServiceState::listFiles(const QString &key, const QUrlQuery &query)
             it == account.files.constEnd() ? std::nullopt : std::optional<SortKey>(SortKey(it->createdAt, it->seq)),
             account.deletedFiles);
         if (!request.after)
-            return ok(listObject(OrderedJson::array(), QString(), QString(), false));
+            return ApiReply::ok(listObject(OrderedJson::array(), QString(), QString(), false));
     }
     const PageResult page = pageOf(keys, request);
     OrderedJson data = OrderedJson::array();
@@ -295,7 +288,7 @@ ApiReply ServiceState::listFiles(const QString &key, const QUrlQuery &query)
         data.append(fileObject(account.files.value(ids[position])));
     const QString firstId = page.positions.isEmpty() ? QString() : ids[page.positions.first()];
     const QString lastId = page.positions.isEmpty() ? QString() : ids[page.positions.last()];
-    return ok(listObject(data, firstId, lastId, page.hasMore));
+    return ApiReply::ok(listObject(data, firstId, lastId, page.hasMore));
 }
 
 ApiReply ServiceState::createFile(const QString &key, const QString &filename, const QString &purpose, qint64 bytes,
@@ -309,7 +302,7 @@ ApiReply ServiceState::createFile(const QString &key, const QString &filename, c
     file.createdAt = now();
     const QString id = insertFile(key, file);
     ++m_counters.filesCreated;
-    return ok(fileObject(m_accounts[key].files.value(id)));
+    return ApiReply::ok(fileObject(m_accounts[key].files.value(id)));
 }
 
 ApiReply ServiceState::getFile(const QString &key, const QString &fileId) const
@@ -318,7 +311,7 @@ ApiReply ServiceState::getFile(const QString &key, const QString &fileId) const
     const auto it = account.files.constFind(fileId);
     if (it == account.files.constEnd())
         return noSuchFile(fileId);
-    return ok(fileObject(*it));
+    return ApiReply::ok(fileObject(*it));
 }
 
 ApiReply ServiceState::deleteFile(const QString &key, const QString &fileId)
@@ -360,9 +353,9 @@ ApiReply ServiceState::listStores(const QString &key, const QUrlQuery &query)
         return SortKey(it->createdAt, it->seq);
     };
     if (!after.isEmpty() && !(request.after = cursorKey(after, liveKey(after), account.deletedStores)))
-        return ok(listObject(OrderedJson::array(), QString(), QString(), false));
+        return ApiReply::ok(listObject(OrderedJson::array(), QString(), QString(), false));
     if (!before.isEmpty() && !(request.before = cursorKey(before, liveKey(before), account.deletedStores)))
-        return ok(listObject(OrderedJson::array(), QString(), QString(), false));
+        return ApiReply::ok(listObject(OrderedJson::array(), QString(), QString(), false));
     std::vector<SortKey> keys;
     std::vector<QString> ids;
     for (const auto &[sortKey, id] : account.storeOrder) {
@@ -378,7 +371,7 @@ ApiReply ServiceState::listStores(const QString &key, const QUrlQuery &query)
     }
     const QString firstId = page.positions.isEmpty() ? QString() : ids[page.positions.first()];
     const QString lastId = page.positions.isEmpty() ? QString() : ids[page.positions.last()];
-    return ok(listObject(data, firstId, lastId, page.hasMore));
+    return ApiReply::ok(listObject(data, firstId, lastId, page.hasMore));
 }
 
 ApiReply ServiceState::createStore(const QString &key, const QJsonObject &body)
@@ -413,7 +406,7 @@ ApiReply ServiceState::createStore(const QString &key, const QJsonObject &body)
         if (insertStoreFile(key, id, storeFile))
             ++m_counters.storeFilesCreated;
     }
-    return ok(storeObject(m_accounts[key].stores[id]));
+    return ApiReply::ok(storeObject(m_accounts[key].stores[id]));
 }
 
 ApiReply ServiceState::getStore(const QString &key, const QString &storeId)
@@ -423,7 +416,7 @@ ApiReply ServiceState::getStore(const QString &key, const QString &storeId)
     if (it == account.stores.end())
         return noSuchStore(storeId);
     refreshAll(account, *it);
-    return ok(storeObject(*it));
+    return ApiReply::ok(storeObject(*it));
 }
 
 ApiReply ServiceState::deleteStore(const QString &key, const QString &storeId)
@@ -468,9 +461,9 @@ ApiReply ServiceState::listStoreFiles(const QString &key, const QString &storeId
         return SortKey(found->createdAt, found->seq);
     };
     if (!after.isEmpty() && !(request.after = cursorKey(after, liveKey(after), store.removed)))
-        return ok(listObject(OrderedJson::array(), QString(), QString(), false));
+        return ApiReply::ok(listObject(OrderedJson::array(), QString(), QString(), false));
     if (!before.isEmpty() && !(request.before = cursorKey(before, liveKey(before), store.removed)))
-        return ok(listObject(OrderedJson::array(), QString(), QString(), false));
+        return ApiReply::ok(listObject(OrderedJson::array(), QString(), QString(), false));
     std::vector<SortKey> keys;
     std::vector<QString> ids;
     for (const auto &[sortKey, id] : store.order) {
@@ -485,7 +478,7 @@ ApiReply ServiceState::listStoreFiles(const QString &key, const QString &storeId
         data.append(storeFileObject(store, store.files.value(ids[position])));
     const QString firstId = page.positions.isEmpty() ? QString() : ids[page.positions.first()];
     const QString lastId = page.positions.isEmpty() ? QString() : ids[page.positions.last()];
-    return ok(listObject(data, firstId, lastId, page.hasMore));
+    return ApiReply::ok(listObject(data, firstId, lastId, page.hasMore));
 }
 
 ApiReply ServiceState::attachFile(const QString &key, const QString &storeId, const QJsonObject &body)
@@ -511,7 +504,7 @@ ApiReply ServiceState::attachFile(const QString &key, const QString &storeId, co
         ++m_counters.storeFilesCreated;
     }
     Store &store = account.stores[storeId];
-    return ok(storeFileObject(store, store.files.value(fileId.toString())));
+    return ApiReply::ok(storeFileObject(store, store.files.value(fileId.toString())));
 }
 
 ApiReply ServiceState::getStoreFile(const QString &key, const QString &storeId, const QString &fileId)
@@ -525,7 +518,7 @@ ApiReply ServiceState::getStoreFile(const QString &key, const QString &storeId, 
         return noSuchStoreFile(storeId, fileId);
     ++m_counters.statusReads;
     refresh(account, *found);
-    ApiReply reply = ok(storeFileObject(*it, *found));
+    ApiReply reply = ApiReply::ok(storeFileObject(*it, *found));
     if (found->status == QLatin1String("in_progress"))
         ++found->reads;
     return reply;

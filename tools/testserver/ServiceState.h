@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QIODevice;
 
@@ -26,6 +27,14 @@ struct ApiReply
     OrderedJson body;
     QList<QPair<QByteArray, QByteArray>> headers;
     std::shared_ptr<QIODevice> stream;
+
+    // A 200 with this body.
+    static ApiReply ok(OrderedJson body)
+    {
+        ApiReply reply;
+        reply.body = std::move(body);
+        return reply;
+    }
 };
 
 // How an attached file moves from "in_progress" to its final status.

@@ -22,13 +22,6 @@ constexpr qsizetype kChunksPerPage = 8;
 constexpr qsizetype kChunksPerResult = 5;
 constexpr qsizetype kMaxChunkChars = 2000;
 
-ApiReply ok(OrderedJson body)
-{
-    ApiReply reply;
-    reply.body = std::move(body);
-    return reply;
-}
-
 ApiReply badValue(const QString &message, const QString &param)
 {
     return ServiceState::error(400, message, kInvalid, param, QStringLiteral("invalid_value"));
@@ -193,7 +186,7 @@ ApiReply ServiceState::modifyStore(const QString &key, const QString &storeId, c
     changed.lastActiveAt = std::max(changed.lastActiveAt, QDateTime::currentSecsSinceEpoch());
     *it = changed;
     refreshAll(account, *it);
-    return ok(storeObject(*it));
+    return ApiReply::ok(storeObject(*it));
 }
 
 ApiReply ServiceState::fileContent(const QString &key, const QString &fileId) const
@@ -254,7 +247,7 @@ ApiReply ServiceState::storeFileContent(const QString &key, const QString &store
     body.add(QStringLiteral("has_more"), hasMore);
     body.add(QStringLiteral("next_page"),
              hasMore ? OrderedJson(QStringLiteral("page-%1").arg(first / kChunksPerPage + 1)) : OrderedJson());
-    return ok(std::move(body));
+    return ApiReply::ok(std::move(body));
 }
 
 ApiReply ServiceState::searchStore(const QString &key, const QString &storeId, const QJsonObject &body)
@@ -362,5 +355,5 @@ ApiReply ServiceState::searchStore(const QString &key, const QString &storeId, c
     page.add(QStringLiteral("data"), data);
     page.add(QStringLiteral("has_more"), hits.size() > size_t(maxResults));
     page.add(QStringLiteral("next_page"), nullptr);
-    return ok(std::move(page));
+    return ApiReply::ok(std::move(page));
 }

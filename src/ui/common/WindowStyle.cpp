@@ -52,6 +52,11 @@ QFont title2()
     return body(17, QFont::Medium);
 }
 
+QFont sheetFont(int pointSize, bool bold)
+{
+    return body(qRound(pointSize * 4 / 3.0), bold ? QFont::Bold : QFont::Normal);
+}
+
 QColor accent()
 {
     return current().color(QPalette::Highlight);

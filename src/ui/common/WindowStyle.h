@@ -16,6 +16,8 @@ QFont headline();
 QFont subheadline();
 QFont caption(QFont::Weight weight = QFont::Normal);
 QFont title2();
+// The sheets' sizes, given in points, as pixels at the usual 96 dots per inch.
+QFont sheetFont(int pointSize, bool bold);
 
 QColor accent();
 QColor primaryText();

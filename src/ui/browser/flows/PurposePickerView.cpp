@@ -16,12 +16,6 @@ namespace {
 
 constexpr int purposeRole = Qt::UserRole + 1;
 
-// The sheets' sizes were given in points; the same sizes in pixels at the usual 96 dots per inch.
-QFont sizedFont(int pointSize, bool bold)
-{
-    return WindowStyle::body(qRound(pointSize * 4 / 3.0), bold ? QFont::Bold : QFont::Normal);
-}
-
 // One row's look: the purpose over its description, and a check mark on the chosen one. The list
 // item itself carries the accessible name and description.
 QWidget *makeRowWidget(const QString &purpose, const QString &description, QWidget *parent)
@@ -33,9 +27,9 @@ QWidget *makeRowWidget(const QString &purpose, const QString &description, QWidg
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = new QLabel(purpose, row);
-    title->setFont(sizedFont(13, true));
+    title->setFont(WindowStyle::sheetFont(13, true));
     auto *caption = new QLabel(description, row);
-    caption->setFont(sizedFont(10, false));
+    caption->setFont(WindowStyle::sheetFont(10, false));
     caption->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(title);
     texts->addWidget(caption);
@@ -45,7 +39,7 @@ QWidget *makeRowWidget(const QString &purpose, const QString &description, QWidg
     check->setObjectName(QStringLiteral("checkmark"));
     // The accent, which the list's own selection tint below never uses, so the mark stays visible.
     check->setForegroundRole(QPalette::Link);
-    check->setFont(sizedFont(13, true));
+    check->setFont(WindowStyle::sheetFont(13, true));
     layout->addWidget(check);
     return row;
 }
@@ -96,7 +90,7 @@ PurposePickerView::PurposePickerView(const QString &selectedPurpose, QWidget *pa
 
     m_message = new QLabel(this);
     m_message->setWordWrap(true);
-    m_message->setFont(sizedFont(11, false));
+    m_message->setFont(WindowStyle::sheetFont(11, false));
     m_message->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_message);
 

@@ -18,12 +18,6 @@ namespace {
 
 constexpr int storeIdRole = Qt::UserRole + 1;
 
-// The sheets' sizes were given in points; the same sizes in pixels at the usual 96 dots per inch.
-QFont sizedFont(int pointSize, bool bold)
-{
-    return WindowStyle::body(qRound(pointSize * 4 / 3.0), bold ? QFont::Bold : QFont::Normal);
-}
-
 // Unnamed stores show their id.
 QString displayName(const VectorStore &store)
 {
@@ -53,13 +47,13 @@ VectorStorePickerView::VectorStorePickerView(ViewModel &viewModel, const QString
 
     m_title = new QLabel(this);
     m_title->setAlignment(Qt::AlignHCenter);
-    m_title->setFont(sizedFont(13, true));
+    m_title->setFont(WindowStyle::sheetFont(13, true));
     layout->addWidget(m_title);
 
     m_subtitle = new QLabel(this);
     m_subtitle->setAlignment(Qt::AlignHCenter);
     m_subtitle->setWordWrap(true);
-    m_subtitle->setFont(sizedFont(11, false));
+    m_subtitle->setFont(WindowStyle::sheetFont(11, false));
     m_subtitle->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_subtitle);
 
@@ -87,16 +81,16 @@ VectorStorePickerView::VectorStorePickerView(ViewModel &viewModel, const QString
     emptyLayout->setSpacing(12);
     auto *emptyIcon = new QLabel(QStringLiteral("\u26C1"), emptyPage);
     emptyIcon->setAlignment(Qt::AlignHCenter);
-    emptyIcon->setFont(sizedFont(32, false));
+    emptyIcon->setFont(WindowStyle::sheetFont(32, false));
     emptyIcon->setForegroundRole(QPalette::PlaceholderText);
     emptyIcon->setAccessibleName(tr("Vector store"));
     auto *emptyTitle = new QLabel(tr("No Vector Stores Available"), emptyPage);
     emptyTitle->setAlignment(Qt::AlignHCenter);
-    emptyTitle->setFont(sizedFont(13, true));
+    emptyTitle->setFont(WindowStyle::sheetFont(13, true));
     m_emptyText = new QLabel(emptyPage);
     m_emptyText->setAlignment(Qt::AlignHCenter);
     m_emptyText->setWordWrap(true);
-    m_emptyText->setFont(sizedFont(11, false));
+    m_emptyText->setFont(WindowStyle::sheetFont(11, false));
     m_emptyText->setForegroundRole(QPalette::PlaceholderText);
     emptyLayout->addStretch(1);
     emptyLayout->addWidget(emptyIcon);
