@@ -418,6 +418,17 @@
     </message>
 </context>
 <context>
+    <name>FailedFileRepair</name>
+    <message>
+        <source>Could not remove the file from the store</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The vector store is no longer listed</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FailureReason</name>
     <message>
         <source>Network error</source>
@@ -1186,6 +1197,22 @@
     </message>
     <message>
         <source>Listing stores: %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel Listing Stores</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop listing the files of every vector store</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancelled: %1 of %2 stores listed</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
