@@ -7,6 +7,7 @@
 #include "ui/browser/flows/FileBrowserFlows.h"
 #include "viewmodel/ViewModel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -291,6 +292,16 @@ void BrowserFilter::ctrlF_focusesField_escapeClearsAndFocusesTable()
     QCOMPARE(m_table->sortedFileIds().size(), 5);
     QCOMPARE(m_table->selectedFileIds(), setOf({"file-1"}));
     QTRY_VERIFY(m_table->listView()->hasFocus());
+    // The field's clear button goes with the text.
+    QAction *clear = field->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"));
+    QVERIFY(clear);
+    QWidget *clearButton = nullptr;
+    for (QObject *object : clear->associatedObjects()) {
+        if (auto *widget = qobject_cast<QWidget *>(object); widget && widget != field)
+            clearButton = widget;
+    }
+    QVERIFY(clearButton);
+    QTRY_VERIFY(!clearButton->isVisible());
 }
 
 void BrowserFilter::backspaceInField_editsTextNotSelection()

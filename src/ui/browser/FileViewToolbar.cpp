@@ -135,7 +135,7 @@ FileViewToolbar::FileViewToolbar(QWidget *parent) : QWidget(parent)
     connect(m_filterField, &QLineEdit::textEdited, this, &FileViewToolbar::filterTextEdited);
     // The clear button changes the text without an edit; it still means "show everything".
     connect(m_filterField, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (text.isEmpty() && !m_filterField->signalsBlocked())
+        if (text.isEmpty() && !m_settingFilterText)
             Q_EMIT filterTextEdited(text);
     });
     connect(m_kindAction, &QAction::triggered, this,
@@ -224,8 +224,10 @@ void FileViewToolbar::setFilterText(const QString &text)
 {
     if (m_filterField->text() == text)
         return;
-    const QSignalBlocker blocker(m_filterField);
+    // Not with the field's signals blocked: the field hides its clear button on its own textChanged.
+    m_settingFilterText = true;
     m_filterField->setText(text);
+    m_settingFilterText = false;
 }
 
 void FileViewToolbar::focusFilter()
@@ -267,8 +269,9 @@ bool FileViewToolbar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_filterField && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        const QSignalBlocker blocker(m_filterField);
+        m_settingFilterText = true;
         m_filterField->clear();
+        m_settingFilterText = false;
         Q_EMIT filterTextEdited(QString());
         Q_EMIT filterEscaped();
         return true;

@@ -74,6 +74,8 @@ private:
     QLabel *m_countLabel = nullptr;
     QLabel *m_totalLabel = nullptr;
     QLineEdit *m_filterField = nullptr;
+    // Set while the view, not the user, changes the filter text.
+    bool m_settingFilterText = false;
     QAction *m_kindAction = nullptr;
     QMenu *m_kindMenu = nullptr;
 };
