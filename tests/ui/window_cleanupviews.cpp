@@ -113,10 +113,28 @@ class WindowCleanupViewsTest final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void title_namesTheViewShown();
     void cancel_stopsTheListingAndSaysSo();
     void failedFileActions_actOnVisibleSelectedRowsOnly_data();
     void failedFileActions_actOnVisibleSelectedRowsOnly();
 };
+
+void WindowCleanupViewsTest::title_namesTheViewShown()
+{
+    ServiceFixture fixture(seed());
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const Content content(fixture);
+    QTRY_VERIFY(!fixture.vm->isLoadingStores());
+
+    QTest::mouseClick(content.sidebar->notInAnyStoreRow(), Qt::LeftButton);
+    QCOMPARE(content.view->paneTitle(), QStringLiteral("Not in Any Store"));
+    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
+    QCOMPARE(content.view->paneTitle(), QStringLiteral("Failed to Index"));
+    QTest::mouseClick(content.sidebar->allFilesRow(), Qt::LeftButton);
+    QCOMPARE(content.view->paneTitle(), QStringLiteral("Profile Files"));
+    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
+    QCOMPARE(content.view->paneTitle(), QStringLiteral("Failed to Index"));
+}
 
 void WindowCleanupViewsTest::cancel_stopsTheListingAndSaysSo()
 {

@@ -153,6 +153,7 @@ MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager,
     connect(&m_viewModel, &ViewModel::isProfileFilesSelectedChanged, this, &MainContent::updateDetail);
     connect(&m_viewModel, &ViewModel::selectedVectorStoreChanged, this, &MainContent::updateDetail);
     connect(&m_viewModel, &ViewModel::isLoadingProfileFilesChanged, this, &MainContent::updateDetail);
+    connect(&m_viewModel, &ViewModel::cleanupViewChanged, this, &MainContent::updateDetail);
     connect(m_sheet, &ProfileEditorState::showingLoginSheetChanged, this, [this] {
         if (m_sheet->showingLoginSheet())
             openProfileEditor();
@@ -357,7 +358,18 @@ void MainContent::updateDetail()
 
     switch (detail) {
     case Detail::ProfileFiles:
-        m_paneTitle->setText(tr("Profile Files"));
+        // The clean-up views show account files too; the title says which of them is shown.
+        switch (m_viewModel.cleanupView()) {
+        case CleanupView::notInAnyStore:
+            m_paneTitle->setText(tr("Not in Any Store"));
+            break;
+        case CleanupView::failedToIndex:
+            m_paneTitle->setText(tr("Failed to Index"));
+            break;
+        case CleanupView::none:
+            m_paneTitle->setText(tr("Profile Files"));
+            break;
+        }
         m_detail->setCurrentWidget(m_tablePage);
         break;
     case Detail::Empty:
