@@ -416,6 +416,8 @@ void StoreActions::runDeletion(const VectorStore &store, StoreOperations *ops, c
         ops->deleteLater();
         m_deletion = nullptr;
         updateActions();
+        // The files it deleted leave the table whether or not the store itself went.
+        m_viewModel.forgetDeletedFiles(outcome.deletedFiles);
         if (outcome.storeDeleted) {
             QList<VectorStore> stores = m_viewModel.vectorStores();
             stores.removeAll(store);

@@ -181,6 +181,9 @@ public:
     // Adds files at the end of the list in place and publishes the list as a whole assignment does;
     // a next page costs what the page holds, not what is listed already.
     void appendProfileFiles(const QList<ProfileFile> &files);
+    // Files the service deleted leave the account's list and the store's list at once, before the
+    // reload that brings the service's own lists.
+    void forgetDeletedFiles(const QSet<QString> &deletedIds);
     void setSelectedVectorStore(const std::optional<VectorStore> &value);
     void setIsProfileFilesSelected(bool value);
     void setIsLoadingStores(bool value);

@@ -187,6 +187,18 @@ void ViewModel::appendProfileFiles(const QList<ProfileFile> &files)
     Q_EMIT profileFilesChanged();
 }
 
+void ViewModel::forgetDeletedFiles(const QSet<QString> &deletedIds)
+{
+    if (deletedIds.isEmpty())
+        return;
+    QList<ProfileFile> accountFiles = m_profileFiles;
+    if (accountFiles.removeIf([&](const ProfileFile &file) { return deletedIds.contains(file.id); }) > 0)
+        setProfileFiles(accountFiles);
+    QList<VectorFile> storeFiles = m_files;
+    if (storeFiles.removeIf([&](const VectorFile &file) { return deletedIds.contains(file.id); }) > 0)
+        setFiles(storeFiles);
+}
+
 quint64 ViewModel::profileFilesRevision() const
 {
     return m_profileFilesRevision;

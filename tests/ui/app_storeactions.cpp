@@ -247,6 +247,8 @@ private Q_SLOTS:
         QVERIFY(bench.ready());
         ViewModel &vm = bench.app.viewModel();
         QTRY_VERIFY(storeNamed(vm, "vs_main"));
+        vm.fetchProfileFiles(bench.profile.id, false);
+        QTRY_COMPARE(vm.profileFiles().size(), 4);
         bench.showStore("vs_main");
         bench.actions().deleteAction()->trigger();
         QMessageBox *box = nullptr;
@@ -269,6 +271,12 @@ private Q_SLOTS:
         const QJsonObject state = bench.fixture.server.accountState(kKey);
         QCOMPARE(idsIn(state.value("vector_stores").toArray()), QStringList{"vs_keep"});
         QCOMPARE(idsIn(state.value("files").toArray()), (QStringList{"file-c", "file-d"}));
+        // The account's list shown no longer holds the deleted files.
+        QStringList listed;
+        for (const ProfileFile &file : vm.profileFiles())
+            listed.append(file.id);
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"file-c", "file-d"}));
         QVERIFY(bench.bars().bar("store"));
         QCOMPARE(bench.bars().bar("store")->kind(), MessageBar::Kind::Success);
     }

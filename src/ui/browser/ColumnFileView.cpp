@@ -821,14 +821,7 @@ QStringList ColumnFileView::selectedFileNames() const
 void ColumnFileView::forgetDeletedFiles(const QSet<QString> &deletedIds)
 {
     // The rows that went vanish at once; the reload that follows brings the service's own list.
-    if (!deletedIds.isEmpty()) {
-        QList<ProfileFile> accountFiles = m_viewModel.profileFiles();
-        if (accountFiles.removeIf([&](const ProfileFile &file) { return deletedIds.contains(file.id); }) > 0)
-            m_viewModel.setProfileFiles(accountFiles);
-        QList<VectorFile> storeFiles = m_viewModel.files();
-        if (storeFiles.removeIf([&](const VectorFile &file) { return deletedIds.contains(file.id); }) > 0)
-            m_viewModel.setFiles(storeFiles);
-    }
+    m_viewModel.forgetDeletedFiles(deletedIds);
     // What stays selected is what was selected and is still listed: failed files, and those a
     // cancelled run never reached.
     const QStringList &listedIds = m_model->fileIds();
