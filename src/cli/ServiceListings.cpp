@@ -30,6 +30,27 @@ template <typename Entry> CompleteListing::Keep keeper(const std::shared_ptr<Col
     };
 }
 
+// Decodes one page with `decodePage`, keeps each entry made by `build` in the page just read and hands
+// the page's ids and cursors to the listing.
+template <typename Entry, typename DecodePage, typename Build>
+auto pageDecoder(const std::shared_ptr<Collected<Entry>> &collected, DecodePage decodePage, Build build)
+{
+    return [collected, decodePage, build](const HttpResponse &response,
+                                          PagedListing::Page *page) -> std::optional<ServiceError> {
+        const auto decoded = decodePage(response.body);
+        if (!decoded)
+            return decoded.error();
+        for (const auto &entry : decoded->data) {
+            collected->page.append(build(entry));
+            page->ids.append(entry.id);
+        }
+        page->firstId = decoded->firstId;
+        page->lastId = decoded->lastId;
+        page->hasMore = decoded->hasMore;
+        return std::nullopt;
+    };
+}
+
 template <typename Entry>
 CompleteListing::Done finisher(const std::shared_ptr<Collected<Entry>> &collected,
                                std::function<void(const QList<Entry> &, const ServiceListings::Ending &)> done)
@@ -48,20 +69,8 @@ void ServiceListings::files(const CliSession &session, const QString &purpose, Q
         url += QStringLiteral("?purpose=") + encodePathComponent(purpose);
     auto collected = std::make_shared<Collected<ProfileFile>>();
     const QUuid profileId = session.profile().id;
-    auto decode = [collected, profileId](const HttpResponse &response,
-                                         PagedListing::Page *page) -> std::optional<ServiceError> {
-        const DecodeResult<ProfileFilesResponse> decoded = decodeProfileFilesResponse(response.body);
-        if (!decoded)
-            return decoded.error();
-        for (const ProfileFileData &entry : decoded->data) {
-            collected->page.append(buildProfileFile(entry, profileId));
-            page->ids.append(entry.id);
-        }
-        page->firstId = decoded->firstId;
-        page->lastId = decoded->lastId;
-        page->hasMore = decoded->hasMore;
-        return std::nullopt;
-    };
+    auto decode = pageDecoder(collected, decodeProfileFilesResponse,
+                              [profileId](const ProfileFileData &entry) { return buildProfileFile(entry, profileId); });
     CompleteListing::run(session.client(), url, session.profile().apiKey,
                          QStringLiteral("files for profile ") + session.profile().name, context, decode,
                          keeper(collected), finisher<ProfileFile>(collected, std::move(done)));
@@ -72,20 +81,8 @@ void ServiceListings::stores(const CliSession &session, QObject *context, Stores
     const QString url = session.baseUrl() + QStringLiteral("/v1/vector_stores?limit=100");
     auto collected = std::make_shared<Collected<VectorStore>>();
     const ApiProfile profile = session.profile();
-    auto decode = [collected, profile](const HttpResponse &response,
-                                       PagedListing::Page *page) -> std::optional<ServiceError> {
-        const DecodeResult<VectorStoresResponse> decoded = decodeVectorStoresResponse(response.body);
-        if (!decoded)
-            return decoded.error();
-        for (const StoreData &entry : decoded->data) {
-            collected->page.append(buildVectorStore(entry, profile));
-            page->ids.append(entry.id);
-        }
-        page->firstId = decoded->firstId;
-        page->lastId = decoded->lastId;
-        page->hasMore = decoded->hasMore;
-        return std::nullopt;
-    };
+    auto decode = pageDecoder(collected, decodeVectorStoresResponse,
+                              [profile](const StoreData &entry) { return buildVectorStore(entry, profile); });
     CompleteListing::run(session.client(), url, profile.apiKey,
                          QStringLiteral("vector stores for profile ") + profile.name, context, decode,
                          keeper(collected), finisher<VectorStore>(collected, std::move(done)));
@@ -99,20 +96,8 @@ void ServiceListings::storeFiles(const CliSession &session, const QString &store
     if (!status.isEmpty())
         url += QStringLiteral("&filter=") + encodePathComponent(status);
     auto collected = std::make_shared<Collected<VectorFile>>();
-    auto decode = [collected, storeId](const HttpResponse &response,
-                                       PagedListing::Page *page) -> std::optional<ServiceError> {
-        const DecodeResult<VectorFilesResponse> decoded = decodeVectorFilesResponse(response.body);
-        if (!decoded)
-            return decoded.error();
-        for (const FileData &entry : decoded->data) {
-            collected->page.append(buildVectorFile(entry, storeId));
-            page->ids.append(entry.id);
-        }
-        page->firstId = decoded->firstId;
-        page->lastId = decoded->lastId;
-        page->hasMore = decoded->hasMore;
-        return std::nullopt;
-    };
+    auto decode = pageDecoder(collected, decodeVectorFilesResponse,
+                              [storeId](const FileData &entry) { return buildVectorFile(entry, storeId); });
     CompleteListing::run(session.client(), url, session.profile().apiKey,
                          QStringLiteral("files of vector store ") + storeId, context, decode, keeper(collected),
                          finisher<VectorFile>(collected, std::move(done)));
