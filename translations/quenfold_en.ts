@@ -52,9 +52,9 @@
     </message>
     <message numerus="yes">
         <source>Failed to add %1 of %2 files to the vector store</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Failed to add %1 of %2 files to the vector store</numerusform>
+            <numerusform>Failed to add %1 of %2 files to the vector store</numerusform>
         </translation>
     </message>
 </context>
@@ -116,16 +116,16 @@
     </message>
     <message numerus="yes">
         <source>Are you sure you want to delete %Ln selected file? This action cannot be undone.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Are you sure you want to delete %Ln selected file? This action cannot be undone.</numerusform>
+            <numerusform>Are you sure you want to delete %Ln selected file? This action cannot be undone.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Are you sure you want to delete %Ln selected files? This action cannot be undone.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Are you sure you want to delete %Ln selected files? This action cannot be undone.</numerusform>
+            <numerusform>Are you sure you want to delete %Ln selected files? This action cannot be undone.</numerusform>
         </translation>
     </message>
     <message>
@@ -134,23 +134,23 @@
     </message>
     <message numerus="yes">
         <source>Remove %Ln selected file from &quot;%1&quot;? The files stay in your account.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Remove %Ln selected file from &quot;%1&quot;? The files stay in your account.</numerusform>
+            <numerusform>Remove %Ln selected file from &quot;%1&quot;? The files stay in your account.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Remove %Ln selected files from &quot;%1&quot;? The files stay in your account.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Remove %Ln selected files from &quot;%1&quot;? The files stay in your account.</numerusform>
+            <numerusform>Remove %Ln selected files from &quot;%1&quot;? The files stay in your account.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>and %Ln more</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>and %Ln more</numerusform>
+            <numerusform>and %Ln more</numerusform>
         </translation>
     </message>
     <message>
@@ -201,23 +201,23 @@
     <name>BatchOutcome</name>
     <message numerus="yes">
         <source>%1 file</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1 file</numerusform>
+            <numerusform>%1 file</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%1 files</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%1 files</numerusform>
+            <numerusform>%1 files</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source> %1 failed.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform> %1 failed.</numerusform>
+            <numerusform> %1 failed.</numerusform>
         </translation>
     </message>
     <message>
@@ -312,9 +312,9 @@
     </message>
     <message numerus="yes">
         <source>Copy %Ln File IDs</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Copy %Ln File ID</numerusform>
+            <numerusform>Copy %Ln File IDs</numerusform>
         </translation>
     </message>
     <message>
@@ -327,9 +327,9 @@
     </message>
     <message numerus="yes">
         <source>Delete %Ln Files</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Delete %Ln File</numerusform>
+            <numerusform>Delete %Ln Files</numerusform>
         </translation>
     </message>
     <message>
@@ -338,9 +338,9 @@
     </message>
     <message numerus="yes">
         <source>Remove %Ln Files from Store</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Remove %Ln File from Store</numerusform>
+            <numerusform>Remove %Ln Files from Store</numerusform>
         </translation>
     </message>
     <message>
@@ -691,9 +691,9 @@
     </message>
     <message numerus="yes">
         <source>%Ln selected</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%Ln selected</numerusform>
+            <numerusform>%Ln selected</numerusform>
         </translation>
     </message>
     <message>
@@ -729,9 +729,9 @@
     <name>FlowProgressOverlay</name>
     <message numerus="yes">
         <source>Adding %Ln files to vector store...</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Adding %Ln file to vector store...</numerusform>
+            <numerusform>Adding %Ln files to vector store...</numerusform>
         </translation>
     </message>
     <message>
@@ -748,9 +748,9 @@
     </message>
     <message numerus="yes">
         <source>Deleting %1 of %Ln files...</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Deleting %1 of %Ln file...</numerusform>
+            <numerusform>Deleting %1 of %Ln files...</numerusform>
         </translation>
     </message>
     <message>
@@ -861,6 +861,14 @@
     </message>
     <message>
         <source>Could not list the files of every vector store, so &quot;Not in Any Store&quot; and &quot;Failed to Index&quot; are not shown: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not in Any Store</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to Index</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1185,7 +1193,7 @@
     </message>
     <message>
         <source>%1 files</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">%1 files</translation>
     </message>
     <message>
         <source>%1 · %2</source>
@@ -1244,9 +1252,9 @@
     </message>
     <message numerus="yes">
         <source>Select the purpose for these %Ln files. This determines how the files can be used in the OpenAI API.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Select the purpose for this %Ln file. This determines how the file can be used in the OpenAI API.</numerusform>
+            <numerusform>Select the purpose for these %Ln files. This determines how the files can be used in the OpenAI API.</numerusform>
         </translation>
     </message>
     <message>
@@ -1255,9 +1263,9 @@
     </message>
     <message numerus="yes">
         <source>Upload %Ln Files</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Upload %Ln File</numerusform>
+            <numerusform>Upload %Ln Files</numerusform>
         </translation>
     </message>
     <message>
@@ -1670,16 +1678,16 @@
     </message>
     <message numerus="yes">
         <source>%Ln file</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%Ln file</numerusform>
+            <numerusform>%Ln file</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%Ln files</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%Ln file</numerusform>
+            <numerusform>%Ln files</numerusform>
         </translation>
     </message>
     <message>
@@ -1734,9 +1742,9 @@
     </message>
     <message numerus="yes">
         <source>%Ln files</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%Ln file</numerusform>
+            <numerusform>%Ln files</numerusform>
         </translation>
     </message>
     <message>
@@ -1769,9 +1777,9 @@
     </message>
     <message numerus="yes">
         <source>Add %Ln Files</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Add %Ln File</numerusform>
+            <numerusform>Add %Ln Files</numerusform>
         </translation>
     </message>
     <message>

@@ -2,6 +2,7 @@
 // the batch with its checks, counters, reload and error.
 
 #include "LogCapture.h"
+#include "app/Translations.h"
 #include "flows_fixture.h"
 #include "ui/browser/flows/AddToVectorStoreFlow.h"
 #include "ui/browser/flows/FlowDialogHooks.h"
@@ -95,6 +96,8 @@ class FlowsAddTest final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // As the application starts: the English catalogue carries the plural forms ("1 file", "2 files").
+    void initTestCase() { QVERIFY(Translations::install(*QCoreApplication::instance())); }
     void init();
     void cleanup();
 
@@ -258,6 +261,10 @@ void FlowsAddTest::picker_texts_data()
                                         << QStringLiteral("Select where to add 2 files") << false
                                         << QStringLiteral("No vector stores found for this file")
                                         << QStringLiteral("Add 2 Files");
+    QTest::newRow("one unlisted file") << QStringList{QStringLiteral("file-x")} << false
+                                       << QStringLiteral("Select where to add 1 file") << false
+                                       << QStringLiteral("No vector stores found for this file")
+                                       << QStringLiteral("Add File");
     QTest::newRow("one listed file of an unknown profile")
         << QStringList{QStringLiteral("file-o1")} << true << QStringLiteral("Select where to add 'other.txt'") << true
         << QStringLiteral("No vector stores found for this file") << QStringLiteral("Add File");
