@@ -219,6 +219,8 @@ void AddToStoreBatch::finishAddIfComplete()
     const std::optional<VectorStore> &onScreen = m_viewModel.selectedVectorStore();
     if (m_succeeded >= 1 && onScreen && onScreen->id == m_store.id)
         m_viewModel.fetchVectorFiles(m_store.id, false);
+    if (m_succeeded >= 1)
+        m_viewModel.noteStoreChanged(m_store.id, m_store.profileId);
     if (m_succeeded < m_completed)
         m_viewModel.setError(ServiceError::client(
             1001, tr("Failed to add %1 of %2 files to the vector store", nullptr, m_completed)

@@ -151,6 +151,9 @@ void StatusWatch::applyStatus(const QString &fileId, const QString &status, cons
         QSet<QString> inProgress = vm.filesInProgress();
         inProgress.remove(fileId);
         vm.setFilesInProgress(inProgress);
+        // Its store's counts and usage change with it.
+        if (vm.selectedProfileId())
+            vm.noteStoreChanged(m_storeId, *vm.selectedProfileId());
     }
     QList<VectorFile> files = vm.files();
     const auto found =

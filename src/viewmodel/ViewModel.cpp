@@ -20,7 +20,8 @@ ViewModel::Parts::Parts(ViewModel &viewModel, int maxListingPages)
       statusWatch(std::make_unique<StatusWatch>(viewModel, *client)),
       uploads(std::make_unique<UploadSteps>(*client, viewModel)),
       fileNames(std::make_unique<FileNameResolver>(*client)),
-      sweep(std::make_unique<StoreFilesSweep>(*client, membership)), maxListingPages(maxListingPages)
+      sweep(std::make_unique<StoreFilesSweep>(*client, membership)),
+      storeRefresh(std::make_unique<StoreRefresh>(viewModel, *client)), maxListingPages(maxListingPages)
 {}
 
 ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent)
@@ -151,6 +152,16 @@ void ViewModel::setMaxListingPages(int pages)
 FileNameResolver &ViewModel::fileNames() const
 {
     return *m_parts->fileNames;
+}
+
+StoreRefresh &ViewModel::storeRefresh() const
+{
+    return *m_parts->storeRefresh;
+}
+
+void ViewModel::noteStoreChanged(const QString &storeId, const QUuid &profileId)
+{
+    m_parts->storeRefresh->storeChanged(storeId, profileId);
 }
 
 StoreMembership &ViewModel::storeMembership() const

@@ -22,6 +22,7 @@
 #include <optional>
 
 class FileNameResolver;
+class StoreRefresh;
 class StoreFilesSweep;
 class StoreMembership;
 class HttpClient;
@@ -258,6 +259,9 @@ public:
     HttpClient &httpClient() const;
     // The session's names of files that stores list by id alone.
     FileNameResolver &fileNames() const;
+    // Files of the store were added, removed or finished indexing: its counts and usage are asked for again.
+    void noteStoreChanged(const QString &storeId, const QUuid &profileId);
+    StoreRefresh &storeRefresh() const;
     // Which listed store holds which file, from every store-file listing shown so far.
     StoreMembership &storeMembership() const;
     // The sweep that lists every store's files for the clean-up views.

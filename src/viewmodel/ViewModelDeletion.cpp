@@ -112,12 +112,14 @@ void ViewModel::deleteVectorFile(const QStringList &fileIds, const QString &stor
         return;
     }
     sendDelete(*m_parts->client, *requestUrl, profile.apiKey, this, sendOptions(*this, profile, options),
-               [this, storeId, fileId = fileIds.first(), options, completion](const HttpResponse &response) {
+               [this, storeId, profileId = profile.profileId, fileId = fileIds.first(), options,
+                completion](const HttpResponse &response) {
                    if (response.hasTransportError()) {
                        setError(transportError(response));
                        failDeletion(options, completion, failureReason(response));
                    } else if (response.isSuccess() || alreadyDeleted(response, fileId, options)) {
                        m_parts->storeFiles->reloadAfterDeletion(storeId);
+                       noteStoreChanged(storeId, profileId);
                        completion(true);
                    } else {
                        failDeletion(options, completion, failureReason(response));

@@ -8,6 +8,7 @@
 #include "viewmodel/StoreFilesSweep.h"
 #include "viewmodel/StoreListing.h"
 #include "viewmodel/StoreMembership.h"
+#include "viewmodel/StoreRefresh.h"
 #include "viewmodel/UploadSteps.h"
 #include "viewmodel/ViewModel.h"
 
@@ -27,5 +28,6 @@ struct ViewModel::Parts
     std::unique_ptr<FileNameResolver> fileNames;
     StoreMembership membership;
     std::unique_ptr<StoreFilesSweep> sweep;
+    std::unique_ptr<StoreRefresh> storeRefresh;
     int maxListingPages;
 };

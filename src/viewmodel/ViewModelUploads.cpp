@@ -72,53 +72,57 @@ void ViewModel::uploadFileToVectorStore(const QString &filePath, const QString &
         setError(error);
         failUpload(options, completion, error.description);
     };
-    QTimer::singleShot(0, this, [this, filePath, storeId, base, apiKey, completion, fail, options] {
-        logLine(QStringLiteral("DEBUG: STEP 1 - Uploading file to OpenAI"));
-        const std::optional<QUrl> url = urlFromComposedText(base + QStringLiteral("/v1/files"));
-        if (!url) {
-            fail(ServiceError::invalidUrl());
-            return;
-        }
-        QString boundary;
-        ServiceError readError;
-        std::unique_ptr<UploadBodyDevice> body =
-            UploadSteps::openUploadBody(filePath, QStringLiteral("assistants"), &boundary, &readError);
-        if (!body) {
-            fail(readError);
-            return;
-        }
-        m_parts->uploads->sendUpload(
-            std::move(body), boundary, *url, apiKey, QStringLiteral("DEBUG: File upload HTTP status code: "), options,
-            [this, storeId, base, apiKey, completion, fail, options](const std::optional<ServiceError> &error,
-                                                                     const QString &fileId) {
-                if (error) {
-                    fail(*error);
-                    return;
-                }
-                logLine(QStringLiteral("DEBUG: File uploaded with ID: ") + fileId);
-                if (options.created)
-                    options.created(fileId);
-                // Cancelled while the file went up: it is not attached (the batch deletes it again).
-                if (options.mayRetry && !options.mayRetry()) {
-                    failUpload(options, completion, uploadCancelledText());
-                    return;
-                }
-                m_parts->uploads->attachFile(
-                    fileId, storeId, base, apiKey,
-                    [this, storeId, completion, fail](const std::optional<ServiceError> &error, const QString &) {
-                        if (error) {
-                            fail(*error);
-                            return;
-                        }
-                        logLine(QStringLiteral("DEBUG: File successfully uploaded and added to vector store"));
-                        // The listing sends the key of the profile shown now, so it refreshes the
-                        // store only while that store is the one on screen.
-                        if (m_selectedVectorStore && m_selectedVectorStore->id == storeId)
-                            fetchVectorFiles(storeId, false);
-                        completion(true);
-                    });
-            });
-    });
+    QTimer::singleShot(
+        0, this, [this, filePath, storeId, profileId = profile.profileId, base, apiKey, completion, fail, options] {
+            logLine(QStringLiteral("DEBUG: STEP 1 - Uploading file to OpenAI"));
+            const std::optional<QUrl> url = urlFromComposedText(base + QStringLiteral("/v1/files"));
+            if (!url) {
+                fail(ServiceError::invalidUrl());
+                return;
+            }
+            QString boundary;
+            ServiceError readError;
+            std::unique_ptr<UploadBodyDevice> body =
+                UploadSteps::openUploadBody(filePath, QStringLiteral("assistants"), &boundary, &readError);
+            if (!body) {
+                fail(readError);
+                return;
+            }
+            m_parts->uploads->sendUpload(
+                std::move(body), boundary, *url, apiKey, QStringLiteral("DEBUG: File upload HTTP status code: "),
+                options,
+                [this, storeId, profileId, base, apiKey, completion, fail,
+                 options](const std::optional<ServiceError> &error, const QString &fileId) {
+                    if (error) {
+                        fail(*error);
+                        return;
+                    }
+                    logLine(QStringLiteral("DEBUG: File uploaded with ID: ") + fileId);
+                    if (options.created)
+                        options.created(fileId);
+                    // Cancelled while the file went up: it is not attached (the batch deletes it again).
+                    if (options.mayRetry && !options.mayRetry()) {
+                        failUpload(options, completion, uploadCancelledText());
+                        return;
+                    }
+                    m_parts->uploads->attachFile(
+                        fileId, storeId, base, apiKey,
+                        [this, storeId, profileId, completion, fail](const std::optional<ServiceError> &error,
+                                                                     const QString &) {
+                            if (error) {
+                                fail(*error);
+                                return;
+                            }
+                            noteStoreChanged(storeId, profileId);
+                            logLine(QStringLiteral("DEBUG: File successfully uploaded and added to vector store"));
+                            // The listing sends the key of the profile shown now, so it refreshes the
+                            // store only while that store is the one on screen.
+                            if (m_selectedVectorStore && m_selectedVectorStore->id == storeId)
+                                fetchVectorFiles(storeId, false);
+                            completion(true);
+                        });
+                });
+        });
 }
 
 void ViewModel::uploadProfileFile(const QString &filePath, const QString &purpose, const RequestProfile &profile,
