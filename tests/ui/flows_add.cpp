@@ -10,6 +10,7 @@
 #include "ui/browser/flows/VectorStorePickerView.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
@@ -107,6 +108,7 @@ private Q_SLOTS:
     void picker_texts_data();
     void picker_texts();
     void picker_escapeCancels();
+    void picker_arrowKeysMoveTheChoice();
     void addFilesToVectorStore_allSucceed_reloadsStoreOnScreen();
     void addFilesToVectorStore_oneOfThreeRefused_reportsErrorAndReloadsNothing();
     void addFilesToVectorStore_usesTheStoresOwnProfile();
@@ -316,6 +318,24 @@ void FlowsAddTest::picker_escapeCancels()
     QCOMPARE(shown.size(), 2);
     QVERIFY(!flow.selectedFilesForVectorStore().has_value());
     QVERIFY(m_bench->requestsWithMethod(QStringLiteral("POST")).isEmpty());
+}
+
+void FlowsAddTest::picker_arrowKeysMoveTheChoice()
+{
+    AddToVectorStoreFlow &flow = m_bench->flows->addToVectorStore();
+    flow.presentPicker({{QStringLiteral("file-f1"), FileType::profileFile}});
+    VectorStorePickerView *picker = flow.picker();
+    QVERIFY(picker);
+    picker->activateWindow();
+    QTRY_VERIFY(picker->isVisible() && !picker->isLoading());
+    QCOMPARE(picker->selectedStoreId(), std::optional<QString>(QStringLiteral("vs_alpha")));
+    QTRY_VERIFY(QApplication::focusWidget() == picker->storeList());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(picker->selectedStoreId(), std::optional<QString>(QStringLiteral("vs_beta")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(picker->selectedStoreId(), std::optional<QString>(QStringLiteral("vs_alpha")));
+    picker->cancelButton()->click();
+    QTRY_VERIFY(!flow.picker());
 }
 
 void FlowsAddTest::addFilesToVectorStore_allSucceed_reloadsStoreOnScreen()

@@ -1,10 +1,9 @@
 #include "ui/browser/flows/PurposePickerView.h"
 
 #include "ui/browser/flows/ColumnFileViewState.h"
-#include "ui/common/Theme.h"
+#include "ui/browser/flows/PickerRows.h"
 #include "ui/common/WindowStyle.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,34 +14,6 @@
 namespace {
 
 constexpr int purposeRole = Qt::UserRole + 1;
-
-// One row's look: the purpose over its description, and a check mark on the chosen one. The list
-// item itself carries the accessible name and description.
-QWidget *makeRowWidget(const QString &purpose, const QString &description, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    row->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(8, 4, 8, 4);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *title = new QLabel(purpose, row);
-    title->setFont(WindowStyle::sheetFont(13, true));
-    auto *caption = new QLabel(description, row);
-    caption->setFont(WindowStyle::sheetFont(10, false));
-    caption->setForegroundRole(QPalette::PlaceholderText);
-    texts->addWidget(title);
-    texts->addWidget(caption);
-    layout->addLayout(texts);
-    layout->addStretch(1);
-    auto *check = new QLabel(QStringLiteral("\u2713"), row);
-    check->setObjectName(QStringLiteral("checkmark"));
-    // The accent, which the list's own selection tint below never uses, so the mark stays visible.
-    check->setForegroundRole(QPalette::Link);
-    check->setFont(WindowStyle::sheetFont(13, true));
-    layout->addWidget(check);
-    return row;
-}
 
 } // namespace
 
@@ -96,30 +67,13 @@ PurposePickerView::PurposePickerView(const QString &selectedPurpose, QWidget *pa
 
     m_list = new QListWidget(this);
     m_list->setAccessibleName(tr("File purpose"));
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The chosen row is tinted with the accent rather than filled with it: the row's own labels keep the
-    // text colour and stay readable on it.
-    Theme::follow(m_list, [this] {
-        QPalette listPalette = QApplication::palette();
-        const QColor base = listPalette.color(QPalette::Base);
-        const QColor accent = listPalette.color(QPalette::Highlight);
-        const QColor selected = Theme::mix(base, accent, 0.18f);
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            listPalette.setColor(group, QPalette::Highlight, selected);
-            listPalette.setColor(group, QPalette::HighlightedText, listPalette.color(QPalette::Text));
-        }
-        listPalette.setColor(QPalette::Link, accent);
-        m_list->setPalette(listPalette);
-    });
+    PickerRows::styleList(m_list);
     for (const auto &[purpose, description] : purposeOptions()) {
-        auto *item = new QListWidgetItem(m_list);
+        QListWidgetItem *item = PickerRows::addRow(m_list, purpose, description);
         item->setData(purposeRole, purpose);
         item->setData(Qt::AccessibleTextRole, purpose);
         item->setData(Qt::AccessibleDescriptionRole, description);
         item->setToolTip(description);
-        QWidget *row = makeRowWidget(purpose, description, m_list);
-        item->setSizeHint(row->sizeHint());
-        m_list->setItemWidget(item, row);
     }
     layout->addWidget(m_list, 1);
 
@@ -213,10 +167,8 @@ void PurposePickerView::refreshChecks()
     for (int row = 0; row < m_list->count(); ++row) {
         QListWidgetItem *item = m_list->item(row);
         const bool chosen = item->data(purposeRole).toString() == m_selectedPurpose;
-        item->setSelected(chosen);
+        PickerRows::setChosen(m_list, item, chosen);
         if (chosen && m_list->currentRow() != row)
             m_list->setCurrentRow(row);
-        if (auto *check = m_list->itemWidget(item)->findChild<QLabel *>(QStringLiteral("checkmark")))
-            check->setVisible(chosen);
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/browser/flows/VectorStorePickerView.h"
 
+#include "ui/browser/flows/PickerRows.h"
 #include "ui/common/WindowStyle.h"
 #include "util/Log.h"
 #include "viewmodel/ViewModel.h"
@@ -72,7 +73,7 @@ VectorStorePickerView::VectorStorePickerView(ViewModel &viewModel, const QString
     m_list = new QListWidget(m_body);
     m_list->setMinimumHeight(200);
     m_list->setAccessibleName(tr("Vector stores"));
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    PickerRows::styleList(m_list);
     m_body->addWidget(m_list);
 
     auto *emptyPage = new QWidget(m_body);
@@ -273,6 +274,9 @@ void VectorStorePickerView::endLoadingPhase()
         logLine(QStringLiteral("DEBUG: Auto-selected vector store: ") + stores.first().name);
     }
     rebuild();
+    // The arrow keys move the choice and Return adds, as in the purpose sheet.
+    if (!stores.isEmpty())
+        m_list->setFocus();
     Q_EMIT isLoadingChanged(false);
 }
 
@@ -294,7 +298,7 @@ void VectorStorePickerView::rebuild()
         for (const VectorStore &store : stores) {
             const QString created =
                 tr("Created: %1").arg(locale.toString(store.createdAt.toLocalTime().date(), QLocale::ShortFormat));
-            auto *item = new QListWidgetItem(displayName(store) + QLatin1Char('\n') + created, m_list);
+            QListWidgetItem *item = PickerRows::addRow(m_list, displayName(store), created);
             item->setData(storeIdRole, store.id);
             item->setData(Qt::AccessibleTextRole, displayName(store));
             item->setData(Qt::AccessibleDescriptionRole, created);
@@ -313,11 +317,7 @@ void VectorStorePickerView::refreshChecks()
     for (int row = 0; row < m_list->count(); ++row) {
         QListWidgetItem *item = m_list->item(row);
         const bool chosen = m_selectedStoreId && item->data(storeIdRole).toString() == *m_selectedStoreId;
-        item->setSelected(chosen);
-        // The first line is the name; the chosen store carries a check mark after it.
-        QStringList lines = item->text().split(QLatin1Char('\n'));
-        lines[0] = item->data(Qt::AccessibleTextRole).toString() + (chosen ? QStringLiteral("  \u2713") : QString());
-        item->setText(lines.join(QLatin1Char('\n')));
+        PickerRows::setChosen(m_list, item, chosen);
         if (chosen)
             m_list->setCurrentItem(item);
     }
