@@ -133,13 +133,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message numerus="yes">
-        <source>Remove %Ln selected file from &quot;%1&quot;? The files stay in your account.</source>
-        <translation>
-            <numerusform>Remove %Ln selected file from &quot;%1&quot;? The files stay in your account.</numerusform>
-            <numerusform>Remove %Ln selected file from &quot;%1&quot;? The files stay in your account.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>Remove %Ln selected files from &quot;%1&quot;? The files stay in your account.</source>
         <translation>
             <numerusform>Remove %Ln selected files from &quot;%1&quot;? The files stay in your account.</numerusform>
@@ -168,6 +161,13 @@
     <message>
         <source>The request was not sent</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Remove %Ln selected file from &quot;%1&quot;? The file stays in your account.</source>
+        <translation>
+            <numerusform>Remove %Ln selected file from &quot;%1&quot;? The file stays in your account.</numerusform>
+            <numerusform>Remove %Ln selected file from &quot;%1&quot;? The file stays in your account.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -821,7 +821,7 @@ void BrowserTable::confirmation_namesWhatGoes_data()
                                                       "report-00004.txt\nreport-00005.txt\nand 2 more")
                                     << QStringLiteral("Delete");
     QTest::newRow("store, one") << true << false << 1 << QStringLiteral("Remove Files from Store")
-                                << QStringLiteral("Remove 1 selected file from \"Docs\"? The files stay in your "
+                                << QStringLiteral("Remove 1 selected file from \"Docs\"? The file stays in your "
                                                   "account.")
                                 << QStringLiteral("v1") << QStringLiteral("Remove");
     QTest::newRow("store, two") << true << false << 2 << QStringLiteral("Remove Files from Store")

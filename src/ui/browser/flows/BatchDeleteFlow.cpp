@@ -30,7 +30,7 @@ QString BatchDeleteFlow::removalTitle()
 QString BatchDeleteFlow::removalText(int fileCount, const QString &storeName)
 {
     return (fileCount == 1
-                ? tr("Remove %Ln selected file from \"%1\"? The files stay in your account.", nullptr, 1)
+                ? tr("Remove %Ln selected file from \"%1\"? The file stays in your account.", nullptr, 1)
                 : tr("Remove %Ln selected files from \"%1\"? The files stay in your account.", nullptr, fileCount))
         .arg(storeName);
 }
