@@ -417,6 +417,8 @@ void BrowserTable::emptyList_showsEmptyStateUnderLoadingVeil()
     m_viewModel->setSelectedProfileId(profileA);
     showWindow();
     QVERIFY(m_table->emptyView()->isVisible());
+    // No column titles over the empty state.
+    QVERIFY(!m_table->headers()->isVisible());
     QVERIFY(!m_table->loadingOverlay()->isVisible());
     m_viewModel->setIsLoadingProfileFiles(true);
     QVERIFY(m_table->emptyView()->isVisible());
@@ -450,6 +452,7 @@ void BrowserTable::otherProfilesFiles_showRowsAreaWithoutEmptyState()
     QCOMPARE(m_table->model()->fileCount(), 0);
     QVERIFY(m_table->listView()->isVisible());
     QVERIFY(!m_table->emptyView()->isVisible());
+    QVERIFY(m_table->headers()->isVisible());
     QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Displaying")).last(),
              QStringLiteral("DEBUG: Displaying 0 files for selected profile ID: 1B4E28BA-2FA1-11D2-883F-0016D3CCA427"));
 }

@@ -699,6 +699,8 @@ void ColumnFileView::refreshOverlays()
     // The empty state looks at the whole list, before the profile filter.
     const bool empty = profileMode ? m_viewModel.profileFiles().isEmpty() : m_viewModel.files().isEmpty();
     m_listStack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_list);
+    // Column titles over "No Files" would name nothing, and the hidden table cannot lay them out.
+    m_headers->setVisible(!empty);
     const bool loading = profileMode ? m_viewModel.isLoadingProfileFiles() && !m_profileLoadingShownElsewhere
                                      : m_viewModel.isLoadingFiles();
     m_loadingOverlay->setActive(loading);
