@@ -13,7 +13,10 @@ ListingFailure ListingFailure::of(Kind kind, const QUuid &profileId, const QStri
     failure.error = error;
     failure.url = url;
     if (response) {
-        failure.connectionError = response->hasTransportError();
+        // An answer given up for a limit (too large, headers too large) came from the server: only a
+        // connection that failed or timed out is "not reached".
+        failure.connectionError =
+            response->hasTransportError() && response->networkError != QNetworkReply::ProtocolFailure;
         if (!failure.connectionError && response->statusCode) {
             failure.httpStatus = *response->statusCode;
             failure.serviceMessage = errorMessageFromBody(response->body).value_or(QString());

@@ -2,6 +2,7 @@
 // and the listing failures the main content explains with it, against the test server.
 
 #include "ContrastRatio.h"
+#include "HostileServer.h"
 #include "ServiceFixture.h"
 #include "api/HttpClient.h"
 #include "app/MainWindow.h"
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void editProfile_onAnotherProfilesStores_editsThatProfile();
     void twoFailures_leaveOneBar();
     void connectionRefused_retryListsOnceReachable();
+    void answerTooLarge_saysTheFilesWereNotLoaded();
     void cleanupSweepFailure_explainedAndRetried();
 };
 
@@ -422,6 +424,30 @@ void WindowMessageBarsTest::connectionRefused_retryListsOnceReachable()
     QCOMPARE(fixture.vm->profileFiles().size(), 1);
     QCOMPARE(fixture.vm->profileFiles().first().id, QStringLiteral("file-a"));
     QVERIFY(view.messageBars()->bars().isEmpty());
+}
+
+void WindowMessageBarsTest::answerTooLarge_saysTheFilesWereNotLoaded()
+{
+    // The server is reached and answers without end: the listing gives up at its limit.
+    HostileServer server(QStringLiteral("endless-body"));
+    QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    fixture.vm->httpClient().setMaxRetries(0);
+    fixture.vm->httpClient().setMaxAnswerBytes(256 * 1024);
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), key, server.baseUrlText());
+    fixture.select(profile);
+    MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
+    view.show();
+    waitForTheSidebarsStoreListing(*fixture.vm);
+    QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
+    fixture.vm->fetchProfileFiles(profile.id, false);
+    QTRY_VERIFY(!failed.isEmpty());
+
+    MessageBar *bar = view.messageBars()->bar(QStringLiteral("listing"));
+    QVERIFY(bar);
+    QCOMPARE(bar->text(), QStringLiteral("Could not load the files of \"Work\": answer too large."));
+    QCOMPARE(buttonTexts(bar), (QStringList{QStringLiteral("Retry"), QStringLiteral("Dismiss")}));
 }
 
 void WindowMessageBarsTest::cleanupSweepFailure_explainedAndRetried()
