@@ -148,7 +148,7 @@ public:
     const QString &baseUrl() const;
     const QList<VectorStore> &vectorStores() const;
     const QList<VectorFile> &files() const;
-    const QList<ProfileFile> &profileFiles() const;
+    const ProfileFileList &profileFiles() const;
     const std::optional<VectorStore> &selectedVectorStore() const;
     bool isProfileFilesSelected() const;
     bool isLoadingStores() const;
@@ -177,6 +177,8 @@ public:
     void setBaseUrl(const QString &value);
     void setVectorStores(const QList<VectorStore> &value);
     void setFiles(const QList<VectorFile> &value);
+    // Adds a next page of the selected store's files at the end, in place.
+    void appendFiles(const QList<VectorFile> &files);
     void setProfileFiles(const QList<ProfileFile> &value);
     // Adds files at the end of the list in place and publishes the list as a whole assignment does;
     // a next page costs what the page holds, not what is listed already.
@@ -317,7 +319,7 @@ private:
     QString m_baseUrl;
     QList<VectorStore> m_vectorStores;
     QList<VectorFile> m_files;
-    QList<ProfileFile> m_profileFiles;
+    ProfileFileList m_profileFiles;
     quint64 m_profileFilesRevision = 0;
     // The ids of m_profileFiles, made when first asked and kept up to date by appends.
     mutable std::optional<QSet<QString>> m_profileFileIds;
