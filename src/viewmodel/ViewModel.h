@@ -7,6 +7,7 @@
 #include "model/VectorFile.h"
 #include "model/VectorStore.h"
 #include "platform/ReachabilityStatus.h"
+#include "util/IdSet.h"
 #include "viewmodel/CleanupView.h"
 #include "viewmodel/ListingFailure.h"
 
@@ -322,7 +323,7 @@ private:
     ProfileFileList m_profileFiles;
     quint64 m_profileFilesRevision = 0;
     // The ids of m_profileFiles, made when first asked and kept up to date by appends.
-    mutable std::optional<QSet<QString>> m_profileFileIds;
+    mutable std::optional<IdSet> m_profileFileIds;
     std::optional<VectorStore> m_selectedVectorStore;
     bool m_isProfileFilesSelected = false;
     bool m_isLoadingStores = false;

@@ -216,8 +216,7 @@ quint64 ViewModel::profileFilesRevision() const
 bool ViewModel::isProfileFileListed(const QString &id) const
 {
     if (!m_profileFileIds) {
-        QSet<QString> ids;
-        ids.reserve(m_profileFiles.size());
+        IdSet ids;
         for (const ProfileFile &file : m_profileFiles)
             ids.insert(file.id);
         m_profileFileIds = std::move(ids);
