@@ -69,7 +69,7 @@ void AccountFilesListing::fetch(const QUuid &profileId, bool loadMore)
         logLine(QStringLiteral("DEBUG: Loading more profile files with pagination. Using 'after=") + lastId +
                 QStringLiteral("'"));
         logLine(QStringLiteral("DEBUG: Current profile files count: ") +
-                QString::number(std::count_if(vm.profileFiles().cbegin(), vm.profileFiles().cend(), ofProfile)));
+                QString::number(vm.profileFileCount(profileId)));
     } else {
         vm.setCurrentProfileFilePageFirstId(std::nullopt);
         vm.setCurrentProfileFilePageLastId(std::nullopt);

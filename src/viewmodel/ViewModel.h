@@ -11,6 +11,7 @@
 #include "viewmodel/CleanupView.h"
 #include "viewmodel/ListingFailure.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -171,6 +172,8 @@ public:
     quint64 profileFilesRevision() const;
     // Whether an account file of that id is listed, for any profile.
     bool isProfileFileListed(const QString &id) const;
+    // How many of the listed account files belong to the profile; kept up to date by appends.
+    qsizetype profileFileCount(const QUuid &profileId) const;
 
     void setProfiles(const QList<ApiProfile> &value);
     void setSelectedProfileId(const std::optional<QUuid> &value);
@@ -324,6 +327,8 @@ private:
     quint64 m_profileFilesRevision = 0;
     // The ids of m_profileFiles, made when first asked and kept up to date by appends.
     mutable std::optional<IdSet> m_profileFileIds;
+    // The number of files of each profile in m_profileFiles, made when first asked.
+    mutable std::optional<QHash<QUuid, qsizetype>> m_profileFileCounts;
     std::optional<VectorStore> m_selectedVectorStore;
     bool m_isProfileFilesSelected = false;
     bool m_isLoadingStores = false;

@@ -172,6 +172,7 @@ void ViewModel::setProfileFiles(const QList<ProfileFile> &value)
     m_profileFiles = ProfileFileList(value);
     ++m_profileFilesRevision;
     m_profileFileIds.reset();
+    m_profileFileCounts.reset();
     Q_EMIT profileFilesChanged();
 }
 
@@ -181,6 +182,8 @@ void ViewModel::appendProfileFiles(const QList<ProfileFile> &files)
     for (const ProfileFile &file : files) {
         if (m_profileFileIds)
             m_profileFileIds->insert(file.id);
+        if (m_profileFileCounts)
+            ++(*m_profileFileCounts)[file.profileId];
         m_profileFiles.append(file);
     }
     Q_EMIT profileFilesChanged();
@@ -211,6 +214,17 @@ void ViewModel::forgetDeletedFiles(const QSet<QString> &deletedIds)
 quint64 ViewModel::profileFilesRevision() const
 {
     return m_profileFilesRevision;
+}
+
+qsizetype ViewModel::profileFileCount(const QUuid &profileId) const
+{
+    if (!m_profileFileCounts) {
+        QHash<QUuid, qsizetype> counts;
+        for (const ProfileFile &file : m_profileFiles)
+            ++counts[file.profileId];
+        m_profileFileCounts = std::move(counts);
+    }
+    return m_profileFileCounts->value(profileId);
 }
 
 bool ViewModel::isProfileFileListed(const QString &id) const
