@@ -517,8 +517,8 @@ std::vector<FileRow> ColumnFileView::cleanupRows()
                 storeName = store.name;
         }
         // The row says which store failed it and why.
-        row.lastError =
-            failed[i].lastError.isEmpty() ? storeName : tr("%1 \u2014 %2").arg(storeName, failed[i].lastError);
+        row.setLastError(failed[i].lastError.isEmpty() ? storeName
+                                                       : tr("%1 \u2014 %2").arg(storeName, failed[i].lastError));
         rows.push_back(std::move(row));
     }
     nameStoreRows(rows);
