@@ -39,7 +39,9 @@ PagedListing::Request PagedListing::startFirstPage(const QString &subject, const
     m_subject = subject;
     m_pages = 0;
     m_cursors.clear();
-    m_listed = QSet<QString>(alreadyListed.cbegin(), alreadyListed.cend());
+    m_listed.clear();
+    for (const QString &id : alreadyListed)
+        m_listed.insert(id);
     Request request{LoadingFlag::nextToken(), false, QString()};
     m_newest = request.token;
     m_loading->raise(request.token);
@@ -160,9 +162,8 @@ QList<qsizetype> PagedListing::acceptPage(const Request &request, const Page &pa
     kept.reserve(page.ids.size());
     for (qsizetype i = 0; i < page.ids.size(); ++i) {
         const QString &id = page.ids.at(i);
-        if (m_listed.contains(id))
+        if (!m_listed.insert(id))
             continue;
-        m_listed.insert(id);
         kept.append(i);
     }
     *hasMore = page.hasMore;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ServiceError.h"
+#include "util/IdSet.h"
 
 #include <QList>
 #include <QSet>
@@ -125,5 +126,5 @@ private:
     quint64 m_newest = 0;
     int m_pages = 0;
     QSet<QString> m_cursors;
-    QSet<QString> m_listed;
+    IdSet m_listed;
 };

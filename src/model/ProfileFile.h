@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/ChunkedList.h"
+
 #include <QDateTime>
 #include <QHashFunctions>
 #include <QMetaType>
@@ -24,5 +26,8 @@ inline size_t qHash(const ProfileFile &file, size_t seed = 0) noexcept
 {
     return qHash(file.id, seed);
 }
+
+// The account files the view model holds: appending a page never moves the files already listed.
+using ProfileFileList = ChunkedList<ProfileFile>;
 
 Q_DECLARE_METATYPE(ProfileFile)

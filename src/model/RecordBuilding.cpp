@@ -69,13 +69,38 @@ QList<VectorFile> buildVectorFiles(const QList<FileData> &entries, const QString
     return files;
 }
 
+namespace {
+
+// The same few purposes and object names come with every file: a listing of a million files keeps one
+// copy of each known text instead of one per file.
+QString sharedRecordText(const QString &text)
+{
+    static const QStringList known{QStringLiteral("file"),
+                                   QStringLiteral("assistants"),
+                                   QStringLiteral("assistants_output"),
+                                   QStringLiteral("batch"),
+                                   QStringLiteral("batch_output"),
+                                   QStringLiteral("fine-tune"),
+                                   QStringLiteral("fine-tune-results"),
+                                   QStringLiteral("vision"),
+                                   QStringLiteral("user_data"),
+                                   QStringLiteral("evals")};
+    for (const QString &candidate : known) {
+        if (candidate == text)
+            return candidate;
+    }
+    return text;
+}
+
+} // namespace
+
 ProfileFile buildProfileFile(const ProfileFileData &entry, const QUuid &profileId)
 {
     ProfileFile file;
     file.id = entry.id;
     file.name = entry.filename;
-    file.purpose = entry.purpose;
-    file.objectType = entry.object;
+    file.purpose = sharedRecordText(entry.purpose);
+    file.objectType = sharedRecordText(entry.object);
     file.createdAt = dateFromUnixSeconds(entry.createdAt);
     file.bytes = entry.bytes;
     file.profileId = profileId;

@@ -69,7 +69,7 @@ void AccountFilesListing::fetch(const QUuid &profileId, bool loadMore)
         logLine(QStringLiteral("DEBUG: Loading more profile files with pagination. Using 'after=") + lastId +
                 QStringLiteral("'"));
         logLine(QStringLiteral("DEBUG: Current profile files count: ") +
-                QString::number(std::count_if(vm.profileFiles().cbegin(), vm.profileFiles().cend(), ofProfile)));
+                QString::number(vm.profileFileCount(profileId)));
     } else {
         vm.setCurrentProfileFilePageFirstId(std::nullopt);
         vm.setCurrentProfileFilePageLastId(std::nullopt);
@@ -85,7 +85,7 @@ void AccountFilesListing::fetch(const QUuid &profileId, bool loadMore)
         if (loadMore) {
             logLine(QStringLiteral("DEBUG: Loading profile files without clearing existing files"));
         } else {
-            QList<ProfileFile> files = vm.profileFiles();
+            QList<ProfileFile> files = vm.profileFiles().toList();
             const qsizetype removed = files.removeIf(ofProfile);
             vm.setProfileFiles(files);
             logLine(QStringLiteral("DEBUG: Loading initial set of profile files (clearing ") +
@@ -160,7 +160,7 @@ void AccountFilesListing::fetch(const QUuid &profileId, bool loadMore)
                     QStringLiteral(" new files"));
             vm.appendProfileFiles(kept);
         } else {
-            QList<ProfileFile> all = vm.profileFiles();
+            QList<ProfileFile> all = vm.profileFiles().toList();
             all.removeIf(ofProfile);
             all.append(fresh);
             vm.setProfileFiles(all);

@@ -117,7 +117,7 @@ void AddToStoreBatch::start()
     // Judged on the first file: the picker only offers stores of that file's profile, and this
     // catches a store list that changed under the sheet.
     if (!m_fileIds.isEmpty()) {
-        const QList<ProfileFile> &listed = m_viewModel.profileFiles();
+        const ProfileFileList &listed = m_viewModel.profileFiles();
         const auto first = std::find_if(listed.cbegin(), listed.cend(),
                                         [&](const ProfileFile &file) { return file.id == m_fileIds.first(); });
         if (first != listed.cend()) {

@@ -24,8 +24,18 @@ const ResolvedFile *FileNameResolver::find(const QUuid &profileId, const QString
 void FileNameResolver::learn(const QList<ProfileFile> &files)
 {
     for (const ProfileFile &file : files)
-        m_known[file.profileId].insert(file.id,
-                                       ResolvedFile{false, file.name, file.purpose, file.bytes, file.createdAt});
+        learnFile(file);
+}
+
+void FileNameResolver::learn(const ProfileFileList &files)
+{
+    for (const ProfileFile &file : files)
+        learnFile(file);
+}
+
+void FileNameResolver::learnFile(const ProfileFile &file)
+{
+    m_known[file.profileId].insert(file.id, ResolvedFile{false, file.name, file.purpose, file.bytes, file.createdAt});
 }
 
 void FileNameResolver::request(const QUuid &profileId, const QString &baseUrl, const QString &apiKey,

@@ -45,6 +45,7 @@ public:
     const ResolvedFile *find(const QUuid &profileId, const QString &fileId) const;
     // Files of an account listing (each carries its profile): known without asking.
     void learn(const QList<ProfileFile> &files);
+    void learn(const ProfileFileList &files);
     // Asks for the files among `fileIds` not known yet, in order, with the key and base URL given
     // together (they must belong to `profileId`). Replaces whatever an earlier call left waiting.
     void request(const QUuid &profileId, const QString &baseUrl, const QString &apiKey, const QStringList &fileIds);
@@ -59,6 +60,7 @@ Q_SIGNALS:
     void resolved(const QUuid &profileId, const QStringList &fileIds);
 
 private:
+    void learnFile(const ProfileFile &file);
     void pump();
     void answered(quint64 round, const QString &fileId, int status, const QByteArray &body);
 

@@ -154,7 +154,7 @@ bool StoreFilesListing::fetch(const QString &storeId, bool loadMore, std::functi
             logLine(QStringLiteral("DEBUG: Adding ") + QString::number(kept.size()) +
                     QStringLiteral(" unique files out of ") + QString::number(files->size()) +
                     QStringLiteral(" new files"));
-            vm.setFiles(appended(vm.files(), kept));
+            vm.appendFiles(kept);
         } else {
             vm.setFiles(fresh);
         }

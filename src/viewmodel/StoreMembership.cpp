@@ -21,6 +21,20 @@ void StoreMembership::setStoreFiles(const QUuid &profileId, const QString &store
         stores.append(std::move(store));
 }
 
+void StoreMembership::addStoreFiles(const QUuid &profileId, const QString &storeId, const QList<VectorFile> &files)
+{
+    Store *store = listedStore(profileId, storeId);
+    if (!store) {
+        setStoreFiles(profileId, storeId, files);
+        return;
+    }
+    for (const VectorFile &file : files) {
+        store->fileIds.insert(file.id);
+        if (file.status.compare(QLatin1String("failed"), Qt::CaseInsensitive) == 0)
+            store->failed.append(file);
+    }
+}
+
 void StoreMembership::keepStores(const QUuid &profileId, const QSet<QString> &storeIds)
 {
     const auto found = m_stores.find(profileId);
@@ -79,6 +93,17 @@ QStringList StoreMembership::storesHolding(const QUuid &profileId, const QString
 }
 
 QList<ProfileFile> StoreMembership::notInAnyStore(const QUuid &profileId, const QList<ProfileFile> &accountFiles) const
+{
+    return unusedOf(profileId, accountFiles);
+}
+
+QList<ProfileFile> StoreMembership::notInAnyStore(const QUuid &profileId, const ProfileFileList &accountFiles) const
+{
+    return unusedOf(profileId, accountFiles);
+}
+
+template <typename Files>
+QList<ProfileFile> StoreMembership::unusedOf(const QUuid &profileId, const Files &accountFiles) const
 {
     // One set of every held id, so each account file costs one look-up whatever the number of stores.
     QSet<QString> held;

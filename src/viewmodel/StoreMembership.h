@@ -18,6 +18,8 @@ class StoreMembership final
 public:
     // The files of `storeId` as listed now; replaces what was known of that store.
     void setStoreFiles(const QUuid &profileId, const QString &storeId, const QList<VectorFile> &files);
+    // A next page of a store listed by setStoreFiles: adds to what is known of it.
+    void addStoreFiles(const QUuid &profileId, const QString &storeId, const QList<VectorFile> &files);
     // Keeps only these stores of the profile (the others were deleted or are no longer listed).
     void keepStores(const QUuid &profileId, const QSet<QString> &storeIds);
     void forgetProfile(const QUuid &profileId);
@@ -31,10 +33,12 @@ public:
     QStringList storesHolding(const QUuid &profileId, const QString &fileId) const;
     // The profile's account files that none of its listed stores holds, in the order given.
     QList<ProfileFile> notInAnyStore(const QUuid &profileId, const QList<ProfileFile> &accountFiles) const;
+    QList<ProfileFile> notInAnyStore(const QUuid &profileId, const ProfileFileList &accountFiles) const;
     // Store files whose status is "failed", store by store in the order the stores were listed.
     QList<VectorFile> failedFiles(const QUuid &profileId) const;
 
 private:
+    template <typename Files> QList<ProfileFile> unusedOf(const QUuid &profileId, const Files &accountFiles) const;
     struct Store
     {
         QString id;

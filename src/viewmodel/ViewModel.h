@@ -7,9 +7,11 @@
 #include "model/VectorFile.h"
 #include "model/VectorStore.h"
 #include "platform/ReachabilityStatus.h"
+#include "util/IdSet.h"
 #include "viewmodel/CleanupView.h"
 #include "viewmodel/ListingFailure.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -149,7 +151,7 @@ public:
     const QString &baseUrl() const;
     const QList<VectorStore> &vectorStores() const;
     const QList<VectorFile> &files() const;
-    const QList<ProfileFile> &profileFiles() const;
+    const ProfileFileList &profileFiles() const;
     const std::optional<VectorStore> &selectedVectorStore() const;
     bool isProfileFilesSelected() const;
     bool isLoadingStores() const;
@@ -171,6 +173,8 @@ public:
     quint64 profileFilesRevision() const;
     // Whether an account file of that id is listed, for any profile.
     bool isProfileFileListed(const QString &id) const;
+    // How many of the listed account files belong to the profile; kept up to date by appends.
+    qsizetype profileFileCount(const QUuid &profileId) const;
 
     void setProfiles(const QList<ApiProfile> &value);
     void setSelectedProfileId(const std::optional<QUuid> &value);
@@ -178,6 +182,8 @@ public:
     void setBaseUrl(const QString &value);
     void setVectorStores(const QList<VectorStore> &value);
     void setFiles(const QList<VectorFile> &value);
+    // Adds a next page of the selected store's files at the end, in place.
+    void appendFiles(const QList<VectorFile> &files);
     void setProfileFiles(const QList<ProfileFile> &value);
     // Adds files at the end of the list in place and publishes the list as a whole assignment does;
     // a next page costs what the page holds, not what is listed already.
@@ -321,10 +327,12 @@ private:
     QString m_baseUrl;
     QList<VectorStore> m_vectorStores;
     QList<VectorFile> m_files;
-    QList<ProfileFile> m_profileFiles;
+    ProfileFileList m_profileFiles;
     quint64 m_profileFilesRevision = 0;
     // The ids of m_profileFiles, made when first asked and kept up to date by appends.
-    mutable std::optional<QSet<QString>> m_profileFileIds;
+    mutable std::optional<IdSet> m_profileFileIds;
+    // The number of files of each profile in m_profileFiles, made when first asked.
+    mutable std::optional<QHash<QUuid, qsizetype>> m_profileFileCounts;
     std::optional<VectorStore> m_selectedVectorStore;
     bool m_isProfileFilesSelected = false;
     bool m_isLoadingStores = false;

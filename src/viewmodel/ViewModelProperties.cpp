@@ -34,7 +34,7 @@ const QList<VectorFile> &ViewModel::files() const
     return m_files;
 }
 
-const QList<ProfileFile> &ViewModel::profileFiles() const
+const ProfileFileList &ViewModel::profileFiles() const
 {
     return m_profileFiles;
 }
@@ -169,29 +169,41 @@ void ViewModel::setFiles(const QList<VectorFile> &value)
 
 void ViewModel::setProfileFiles(const QList<ProfileFile> &value)
 {
-    m_profileFiles = value;
+    m_profileFiles = ProfileFileList(value);
     ++m_profileFilesRevision;
     m_profileFileIds.reset();
+    m_profileFileCounts.reset();
     Q_EMIT profileFilesChanged();
 }
 
 void ViewModel::appendProfileFiles(const QList<ProfileFile> &files)
 {
-    // One file at a time: appending a whole list copies every file already held whenever the storage
-    // grows, while single appends move them.
+    // The list grows in blocks, so the files already held stay where they are.
     for (const ProfileFile &file : files) {
         if (m_profileFileIds)
             m_profileFileIds->insert(file.id);
+        if (m_profileFileCounts)
+            ++(*m_profileFileCounts)[file.profileId];
         m_profileFiles.append(file);
     }
     Q_EMIT profileFilesChanged();
+}
+
+void ViewModel::appendFiles(const QList<VectorFile> &files)
+{
+    m_files.reserve(m_files.size() + files.size());
+    for (const VectorFile &file : files)
+        m_files.append(file);
+    if (m_selectedVectorStore)
+        m_parts->membership.addStoreFiles(m_selectedVectorStore->profileId, m_selectedVectorStore->id, files);
+    Q_EMIT filesChanged();
 }
 
 void ViewModel::forgetDeletedFiles(const QSet<QString> &deletedIds)
 {
     if (deletedIds.isEmpty())
         return;
-    QList<ProfileFile> accountFiles = m_profileFiles;
+    QList<ProfileFile> accountFiles = m_profileFiles.toList();
     if (accountFiles.removeIf([&](const ProfileFile &file) { return deletedIds.contains(file.id); }) > 0)
         setProfileFiles(accountFiles);
     QList<VectorFile> storeFiles = m_files;
@@ -204,11 +216,21 @@ quint64 ViewModel::profileFilesRevision() const
     return m_profileFilesRevision;
 }
 
+qsizetype ViewModel::profileFileCount(const QUuid &profileId) const
+{
+    if (!m_profileFileCounts) {
+        QHash<QUuid, qsizetype> counts;
+        for (const ProfileFile &file : m_profileFiles)
+            ++counts[file.profileId];
+        m_profileFileCounts = std::move(counts);
+    }
+    return m_profileFileCounts->value(profileId);
+}
+
 bool ViewModel::isProfileFileListed(const QString &id) const
 {
     if (!m_profileFileIds) {
-        QSet<QString> ids;
-        ids.reserve(m_profileFiles.size());
+        IdSet ids;
         for (const ProfileFile &file : m_profileFiles)
             ids.insert(file.id);
         m_profileFileIds = std::move(ids);

@@ -517,8 +517,8 @@ std::vector<FileRow> ColumnFileView::cleanupRows()
                 storeName = store.name;
         }
         // The row says which store failed it and why.
-        row.lastError =
-            failed[i].lastError.isEmpty() ? storeName : tr("%1 \u2014 %2").arg(storeName, failed[i].lastError);
+        row.setLastError(failed[i].lastError.isEmpty() ? storeName
+                                                       : tr("%1 \u2014 %2").arg(storeName, failed[i].lastError));
         rows.push_back(std::move(row));
     }
     nameStoreRows(rows);
@@ -567,7 +567,7 @@ void ColumnFileView::rebuildRows()
         const std::optional<QUuid> &profileId = m_viewModel.selectedProfileId();
         m_built.profileId = profileId;
         if (profileId) {
-            const QList<ProfileFile> &files = m_viewModel.profileFiles();
+            const ProfileFileList &files = m_viewModel.profileFiles();
             rows.reserve(size_t(files.size()));
             for (qsizetype i = 0; i < files.size(); ++i) {
                 if (files[i].profileId == *profileId)
@@ -623,9 +623,9 @@ bool isListed(const ProfileFile &file, const std::optional<QUuid> &profileId)
 // When the list only grew at its end (a next page), the rows already built are kept and the rows of the
 // new files are sorted on their own and merged in: the result equals a whole rebuild, at a fraction of
 // the work for long listings.
-template <typename File>
-bool ColumnFileView::mergeAppended(const QList<File> &files, const std::optional<QUuid> &profileId)
+template <typename Files> bool ColumnFileView::mergeAppended(const Files &files, const std::optional<QUuid> &profileId)
 {
+    using File = typename Files::value_type;
     const bool profileMode = isProfileMode();
     if (!m_built.valid || m_built.profileMode != profileMode || m_built.profileId != profileId ||
         m_built.sortField != m_sortField || m_built.sortAscending != m_sortAscending ||

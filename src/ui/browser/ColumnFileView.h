@@ -158,7 +158,7 @@ private:
     void refreshRows();
     // The line a rebuild or a merge prints: how many files of the profile the table shows.
     static void logDisplayed(qsizetype count, const QUuid &profileId);
-    template <typename File> bool mergeAppended(const QList<File> &files, const std::optional<QUuid> &profileId);
+    template <typename Files> bool mergeAppended(const Files &files, const std::optional<QUuid> &profileId);
     void rowsChanged();
     void refreshChrome();
     void refreshLoadMoreRow();

@@ -31,14 +31,30 @@ bool sameText(const QString &a, const QString &b)
 
 } // namespace
 
+const QString &FileRow::noText()
+{
+    static const QString none;
+    return none;
+}
+
+void FileRow::setExtra(Extra extra)
+{
+    if (extra.name.isNull() && extra.status.isNull() && extra.purpose.isEmpty() && extra.lastError.isEmpty())
+        m_extra.reset();
+    else
+        m_extra = std::make_shared<const Extra>(std::move(extra));
+}
+
 void FileRow::setKeys()
 {
-    QString composedName = composedIfDifferent(name);
-    QString composedStatus = composedIfDifferent(statusText);
-    if (composedName.isNull() && composedStatus.isNull())
-        return;
-    m_composed = std::make_shared<const Composed>(
-        Composed{composedName.isNull() ? name : composedName, composedStatus.isNull() ? statusText : composedStatus});
+    setExtra(Extra{composedIfDifferent(name), composedIfDifferent(statusText), purpose(), lastError()});
+}
+
+void FileRow::setLastError(const QString &text)
+{
+    Extra extra = m_extra ? *m_extra : Extra{};
+    extra.lastError = text;
+    setExtra(std::move(extra));
 }
 
 FileRow FileRow::fromProfileFile(const ProfileFile &file, qsizetype sourceIndex)
@@ -63,18 +79,16 @@ FileRow FileRow::fromVectorFile(const VectorFile &file, qsizetype sourceIndex)
     row.createdAtMs = instant(file.createdAt);
     row.size = file.usageBytes;
     row.sourceIndex = sourceIndex;
-    row.lastError = file.lastError;
     row.setKeys();
+    row.setLastError(file.lastError);
     return row;
 }
 
 void FileRow::takeAccountFile(const QString &accountName, const QString &accountPurpose, qint64 bytes)
 {
     name = accountName;
-    purpose = accountPurpose;
     size = bytes;
-    m_composed.reset();
-    setKeys();
+    setExtra(Extra{composedIfDifferent(name), composedIfDifferent(statusText), accountPurpose, lastError()});
 }
 
 bool FileRow::showsSame(const ProfileFile &file) const

@@ -20,13 +20,14 @@ struct FileRow
     // Position of the file in the list the row was built from; lets a later, longer list be checked
     // against the rows already built.
     qsizetype sourceIndex = -1;
-    // A store file: the purpose of the account file it is, once known, and why processing failed.
-    QString purpose;
-    QString lastError;
 
     // Canonically composed forms of name and status.
-    const QString &nameKey() const { return m_composed ? m_composed->name : name; }
-    const QString &statusKey() const { return m_composed ? m_composed->status : statusText; }
+    const QString &nameKey() const { return m_extra && !m_extra->name.isNull() ? m_extra->name : name; }
+    const QString &statusKey() const { return m_extra && !m_extra->status.isNull() ? m_extra->status : statusText; }
+    // A store file: the purpose of the account file it is, once known, and why processing failed.
+    const QString &purpose() const { return m_extra ? m_extra->purpose : noText(); }
+    const QString &lastError() const { return m_extra ? m_extra->lastError : noText(); }
+    void setLastError(const QString &text);
 
     static FileRow fromProfileFile(const ProfileFile &file, qsizetype sourceIndex = -1);
     static FileRow fromVectorFile(const VectorFile &file, qsizetype sourceIndex = -1);
@@ -38,14 +39,18 @@ struct FileRow
     bool showsSame(const VectorFile &file) const;
 
 private:
-    struct Composed
+    // What few rows need: composed forms that differ from the text as sent (null when they do not),
+    // and the texts only store files have. Absent for most rows, which keeps a row small.
+    struct Extra
     {
         QString name;
         QString status;
+        QString purpose;
+        QString lastError;
     };
-    // Present only when a composed form differs from the text as sent, which is rare; most rows
-    // then carry no second copy of either string.
-    std::shared_ptr<const Composed> m_composed;
+    std::shared_ptr<const Extra> m_extra;
 
+    static const QString &noText();
+    void setExtra(Extra extra);
     void setKeys();
 };

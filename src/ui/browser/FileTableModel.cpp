@@ -293,8 +293,8 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
             return FileFormatting::displayName(row.name);
         case SortField::status:
             // A failed store file says why in its row.
-            return row.lastError.isEmpty() ? row.statusText
-                                           : tr("%1: %2").arg(row.statusText, shownText(row.lastError));
+            return row.lastError().isEmpty() ? row.statusText
+                                             : tr("%1: %2").arg(row.statusText, shownText(row.lastError()));
         case SortField::createdAt:
             return QLocale().toString(QDateTime::fromMSecsSinceEpoch(row.createdAtMs).date(), QLocale::ShortFormat);
         case SortField::size:
@@ -304,8 +304,8 @@ QVariant FileTableModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         if (field == SortField::name)
             return shownText(row.id);
-        if (field == SortField::status && !row.lastError.isEmpty())
-            return shownText(row.lastError);
+        if (field == SortField::status && !row.lastError().isEmpty())
+            return shownText(row.lastError());
         return {};
     case Qt::TextAlignmentRole:
         return field == SortField::size ? int(Qt::AlignRight | Qt::AlignVCenter)
