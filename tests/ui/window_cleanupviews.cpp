@@ -115,6 +115,8 @@ class WindowCleanupViewsTest final : public QObject
 private Q_SLOTS:
     void title_namesTheViewShown();
     void cancel_stopsTheListingAndSaysSo();
+    void halfListing_showsNoFailedFiles_data();
+    void halfListing_showsNoFailedFiles();
     void failedFileActions_actOnVisibleSelectedRowsOnly_data();
     void failedFileActions_actOnVisibleSelectedRowsOnly();
 };
@@ -192,6 +194,61 @@ void WindowCleanupViewsTest::cancel_stopsTheListingAndSaysSo()
     QVERIFY(!cancel->isVisible());
     QVERIFY(unused->subtitle().isEmpty());
     QTRY_COMPARE(table->sortedFileIds(), QStringList{"f5"});
+}
+
+void WindowCleanupViewsTest::halfListing_showsNoFailedFiles_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QJsonObject>("fault");
+    // Stores A and B (all the failures) are listed; C is slow, or refuses.
+    QTest::newRow("cancelled") << true
+                               << QJsonObject{{"method", "GET"},
+                                              {"path", "/v1/vector_stores/vs_c/files"},
+                                              {"latency_ms", 3000}};
+    QTest::newRow("failed") << false << QJsonObject{{"method", "GET"},    {"path", "/v1/vector_stores/vs_c/files"},
+                                                    {"fault", "status"},  {"status", 400},
+                                                    {"latency_ms", 1000}, {"times", -1}};
+}
+
+void WindowCleanupViewsTest::halfListing_showsNoFailedFiles()
+{
+    QFETCH(bool, cancel);
+    QFETCH(QJsonObject, fault);
+    ServiceFixture fixture(seed());
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const Content content(fixture);
+    ColumnFileView *table = content.table;
+    QVERIFY(table);
+    QTRY_VERIFY(!fixture.vm->isLoadingStores());
+    QVERIFY(fixture.server.setFaults({{"rules", QJsonArray{fault}}}));
+    StoreFilesSweep &sweep = fixture.vm->storeFilesSweep();
+    QSignalSpy finished(&sweep, &StoreFilesSweep::finished);
+
+    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
+    QTRY_COMPARE(sweep.storesDone(), 2);
+    // The failures of the stores listed so far are not the answer yet.
+    QVERIFY(table->sortedFileIds().isEmpty());
+    if (cancel) {
+        QTest::mouseClick(content.sidebar->sweepCancelButton(), Qt::LeftButton);
+    } else {
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!finished.first().first().toString().isEmpty());
+    }
+    QVERIFY(!sweep.isRunning());
+    QVERIFY(table->sortedFileIds().isEmpty());
+    // Nor once the rows are made again, as a new listing of the account makes them.
+    fixture.vm->fetchProfileFiles(content.profile.id, false);
+    QTRY_VERIFY(!fixture.vm->isLoadingProfileFiles());
+    QVERIFY(fixture.vm->profileFiles().size() > 100);
+    QCOMPARE(table->sortedFileIds(), QStringList{});
+    QCOMPARE(content.view->paneTitle(), QStringLiteral("Failed to Index"));
+
+    // Listed whole, the view shows every failure.
+    QVERIFY(fixture.server.setFaults({}));
+    finished.clear();
+    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
+    QVERIFY(finished.wait(10000));
+    QTRY_COMPARE(sorted(table->sortedFileIds()), (QStringList{"f1", "f2", "f3", "f4"}));
 }
 
 void WindowCleanupViewsTest::failedFileActions_actOnVisibleSelectedRowsOnly_data()

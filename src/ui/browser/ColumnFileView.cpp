@@ -493,15 +493,16 @@ std::vector<FileRow> ColumnFileView::cleanupRows()
     if (!profileId)
         return rows;
     const StoreMembership &membership = m_viewModel.storeMembership();
-    if (m_viewModel.cleanupView() == CleanupView::notInAnyStore) {
-        // Until every store is listed, a file may look unused only because its store is not read yet;
-        // a sweep that was cancelled or failed leaves some stores unread.
-        if (m_viewModel.storeFilesSweep().isRunning())
+    // Until every store is listed, a file may look unused only because its store is not read yet, and
+    // the failures shown would be some of them; a sweep that was cancelled or failed leaves some stores
+    // unread. Both views wait for the whole answer.
+    if (m_viewModel.storeFilesSweep().isRunning())
+        return rows;
+    for (const VectorStore &store : m_viewModel.vectorStores()) {
+        if (store.profileId == *profileId && !membership.hasStore(*profileId, store.id))
             return rows;
-        for (const VectorStore &store : m_viewModel.vectorStores()) {
-            if (store.profileId == *profileId && !membership.hasStore(*profileId, store.id))
-                return rows;
-        }
+    }
+    if (m_viewModel.cleanupView() == CleanupView::notInAnyStore) {
         const QList<ProfileFile> unused = membership.notInAnyStore(*profileId, m_viewModel.profileFiles());
         rows.reserve(size_t(unused.size()));
         for (qsizetype i = 0; i < unused.size(); ++i)
