@@ -53,6 +53,7 @@ void FilterKeys::reserve(int rows)
     m_text.reserve(size_t(rows) * 48);
     m_starts.reserve(size_t(rows) + 1);
     m_kinds.reserve(size_t(rows));
+    m_bytes.reserve(size_t(rows));
 }
 
 void FilterKeys::clear()
@@ -60,12 +61,16 @@ void FilterKeys::clear()
     m_text.clear();
     m_starts.assign(1, 0);
     m_kinds.clear();
+    m_bytes.clear();
+    m_allBytes = 0;
     m_kindNumbers.clear();
     m_kindsAsSent.clear();
 }
 
-void FilterKeys::append(const QString &name, const QString &id, const QString &kind)
+void FilterKeys::append(const QString &name, const QString &id, const QString &kind, qint64 bytes)
 {
+    m_bytes.push_back(bytes);
+    m_allBytes += bytes;
     appendFolded(m_text, name);
     appendFolded(m_text, id);
     m_starts.push_back(m_text.size());
@@ -84,6 +89,19 @@ void FilterKeys::append(const QString &name, const QString &id, const QString &k
 int FilterKeys::count() const
 {
     return int(m_kinds.size());
+}
+
+qint64 FilterKeys::bytes(const std::vector<int> &rows) const
+{
+    qint64 total = 0;
+    for (const int row : rows)
+        total += m_bytes[size_t(row)];
+    return total;
+}
+
+qint64 FilterKeys::allBytes() const
+{
+    return m_allBytes;
 }
 
 FilterKeys::Query FilterKeys::queryOf(const FileFilter &filter) const
@@ -130,7 +148,12 @@ void FilterKeys::markAll(const Query &query) const
         const size_t hit = text.find(needle, from);
         if (hit == std::string_view::npos)
             break;
-        rowEnd = std::upper_bound(rowEnd, m_starts.cend(), hit);
+        // Hits come in order, mostly a few rows apart: a few steps first, a binary search on a long jump.
+        // The last start is the buffer's end, past every hit, so the steps stop there at the latest.
+        for (int step = 0; step < 8 && *rowEnd <= hit; ++step)
+            ++rowEnd;
+        if (*rowEnd <= hit)
+            rowEnd = std::upper_bound(rowEnd, m_starts.cend(), hit);
         const auto row = size_t(rowEnd - m_starts.cbegin()) - 1;
         m_marks[row] = query.anyKind || query.kinds[m_kinds[row]];
         from = *rowEnd;

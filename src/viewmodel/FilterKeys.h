@@ -10,7 +10,8 @@
 #include <vector>
 
 // What a filter looks at, for many rows at once: every row's name and id case-folded into one
-// contiguous buffer in the rows' order, and each row's kind (purpose or status) as a small number.
+// contiguous buffer in the rows' order, each row's kind (purpose or status) as a small number, and
+// its size for the total of the rows a filter shows.
 // A filter then reads memory in order instead of chasing every row's strings, and never folds the
 // case of a row's text on a keystroke.
 //
@@ -27,8 +28,11 @@ public:
     // Room for this many rows in all, before adding many.
     void reserve(int rows);
     // Adds a row after the last one; rows are numbered in the order they were added.
-    void append(const QString &name, const QString &id, const QString &kind);
+    void append(const QString &name, const QString &id, const QString &kind, qint64 bytes);
     int count() const;
+    // The total size of `rows`, and of every row.
+    qint64 bytes(const std::vector<int> &rows) const;
+    qint64 allBytes() const;
 
     // The entries of `rows` (row numbers, in any order) that `filter` admits, in the same order,
     // into `out` (cleared first; its storage is reused).
@@ -46,6 +50,8 @@ private:
     std::string m_text;
     std::vector<size_t> m_starts;
     std::vector<std::uint32_t> m_kinds;
+    std::vector<qint64> m_bytes;
+    qint64 m_allBytes = 0;
     // Lower-case kind to its number.
     QHash<QString, std::uint32_t> m_kindNumbers;
     // Each kind as it was sent to its number.

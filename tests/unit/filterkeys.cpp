@@ -35,7 +35,7 @@ FilterKeys keysOf(int count)
     FilterKeys keys;
     for (int row = 0; row < count; ++row) {
         const Entry &e = entries[row % entries.size()];
-        keys.append(e.name, e.id, e.kind);
+        keys.append(e.name, e.id, e.kind, row + 1);
     }
     return keys;
 }
@@ -150,7 +150,7 @@ void FilterKeysTest::everyLetter_foldsAsTheFilterDoes()
     QStringList names;
     for (const char32_t c : letters) {
         names.append(QStringLiteral("x") + QString::fromUcs4(&c, 1) + QStringLiteral("y"));
-        keys.append(names.last(), QStringLiteral("id"), QString());
+        keys.append(names.last(), QStringLiteral("id"), QString(), 0);
     }
     std::vector<int> out;
     int checked = 0;
@@ -184,8 +184,10 @@ void FilterKeysTest::rowsAddedOrReplaced_areSearched()
     // Rows added after a search are searched too, by the whole-buffer search and row by row.
     for (int row = 3; row < 12; ++row)
         keys.append(entries[row % entries.size()].name, entries[row % entries.size()].id,
-                    entries[row % entries.size()].kind);
+                    entries[row % entries.size()].kind, 100);
     QCOMPARE(keys.count(), 12);
+    QCOMPARE(keys.bytes({1, 2, 9, 10}), 2 + 3 + 100 + 100);
+    QCOMPARE(keys.allBytes(), 1 + 2 + 3 + 9 * 100);
     keys.admitted(filter, allRows(12), out);
     QCOMPARE(out, (std::vector<int>{1, 2, 9, 10}));
     keys.admitted(filter, {10, 11}, out);
@@ -196,13 +198,15 @@ void FilterKeysTest::rowsAddedOrReplaced_areSearched()
     QCOMPARE(keys.count(), 0);
     keys.admitted(filter, {}, out);
     QVERIFY(out.empty());
-    keys.append(QStringLiteral("abc"), QStringLiteral("file-1"), QStringLiteral("batch"));
-    keys.append(QStringLiteral("Strand"), QStringLiteral("file-2"), QStringLiteral("vision"));
+    keys.append(QStringLiteral("abc"), QStringLiteral("file-1"), QStringLiteral("batch"), 7);
+    keys.append(QStringLiteral("Strand"), QStringLiteral("file-2"), QStringLiteral("vision"), 11);
     keys.admitted(filter, allRows(2), out);
     QCOMPARE(out, (std::vector<int>{1}));
     keys.admitted(FileFilter(QString(), {QStringLiteral("batch")}), allRows(2), out);
     QCOMPARE(out, (std::vector<int>{0}));
     QCOMPARE(keys.count(), 2);
+    QCOMPARE(keys.allBytes(), 18);
+    QCOMPARE(keys.bytes({1}), 11);
 }
 
 QTEST_GUILESS_MAIN(FilterKeysTest)

@@ -58,8 +58,17 @@ void FileTableModel::setRows(bool profileMode, std::vector<FileRow> rows, bool l
     m_rows.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     m_keys.clear();
     m_keys.reserve(int(m_rows.size()));
-    for (const FileRow &row : m_rows)
-        m_keys.append(row.name, row.id, row.statusText);
+    // The rows come in display order, their strings lie where the listing made them: asking for the
+    // strings of a row a few rows ahead hides most of the wait for memory.
+    constexpr size_t ahead = 8;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (i + ahead < m_rows.size()) {
+            __builtin_prefetch(m_rows[i + ahead].name.constData());
+            __builtin_prefetch(m_rows[i + ahead].id.constData());
+        }
+        const FileRow &row = m_rows[i];
+        m_keys.append(row.name, row.id, row.statusText, row.size);
+    }
     m_order.resize(m_rows.size());
     std::iota(m_order.begin(), m_order.end(), 0);
     m_loadMoreRow = loadMoreRow && !m_rows.empty();
@@ -108,7 +117,7 @@ void FileTableModel::mergeRows(std::vector<FileRow> sortedRows, const FileSorter
     }
     const int first = int(m_rows.size());
     for (FileRow &row : sortedRows) {
-        m_keys.append(row.name, row.id, row.statusText);
+        m_keys.append(row.name, row.id, row.statusText, row.size);
         m_rows.push_back(std::move(row));
     }
     std::vector<int> fresh(m_rows.size() - size_t(first));
@@ -161,9 +170,8 @@ void FileTableModel::refreshShown()
 void FileTableModel::refreshShownBytes()
 {
     m_ids.reset();
-    m_shownBytes = 0;
-    for (int row = 0; row < fileCount(); ++row)
-        m_shownBytes += shownAt(row).size;
+    // The sizes sit together beside the keys: summing them reads no row.
+    m_shownBytes = m_filter.isActive() ? m_keys.bytes(m_shown) : m_keys.allBytes();
 }
 
 void FileTableModel::setFilter(const FileFilter &filter)
