@@ -84,6 +84,11 @@ void ColumnFileView::connectFlows()
     m_flows->batchDelete().setNamesProvider([this] { return selectedFileNames(); });
     connect(&m_flows->batchDelete(), &BatchDeleteFlow::clearSelectionRequested, this, &ColumnFileView::clearSelection);
     connect(&m_flows->batchDelete(), &BatchDeleteFlow::filesDeleted, this, &ColumnFileView::forgetDeletedFiles);
+    // What the clean-up actions changed shows once they end, whether they succeeded or not.
+    connect(m_flows, &FileBrowserFlows::batchFinished, this, [this](const BatchOutcome &outcome) {
+        if (outcome.kind == BatchOutcome::Kind::failedRemoval || outcome.kind == BatchOutcome::Kind::reindex)
+            rebuildRows();
+    });
     connect(&m_flows->upload(), &UploadFlow::isUploadingChanged, this, &ColumnFileView::setIsUploading);
     connect(&m_flows->upload(), &UploadFlow::showPurposePickerChanged, this, &ColumnFileView::refreshChrome);
     connect(this, &ColumnFileView::uploadRequested, &m_flows->upload(), &UploadFlow::openFilePicker);
@@ -546,14 +551,7 @@ void ColumnFileView::removeFailedFromStores(const QStringList &fileIds, bool add
         if (!storeId.isEmpty())
             targets.append(FailedFileRepair::Target{fileId, storeId});
     }
-    if (targets.isEmpty())
-        return;
-    auto *repair = new FailedFileRepair(m_viewModel, targets, addAgain, this);
-    connect(repair, &FailedFileRepair::ended, this, [this, repair] {
-        repair->deleteLater();
-        rebuildRows();
-    });
-    repair->start();
+    m_flows->repairFailed(targets, addAgain);
 }
 
 void ColumnFileView::rebuildRows()
