@@ -8,6 +8,33 @@ namespace {
 // Never part of UTF-8, so never part of a text searched for.
 constexpr char keyEnd = char(0xff);
 
+// UTF-8 of `text`, except that a lone surrogate is written as its own three bytes where QString::toUtf8
+// would write "?": a name holding one must not be found by "?", as QString::contains does not find it.
+void appendUtf8(std::string &buffer, const QString &text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+            c = QChar::surrogateToUcs4(char16_t(c), text.at(++i).unicode());
+        if (c < 0x80) {
+            buffer.push_back(char(c));
+        } else if (c < 0x800) {
+            buffer.push_back(char(0xc0 | (c >> 6)));
+            buffer.push_back(char(0x80 | (c & 0x3f)));
+        } else if (c < 0x10000) {
+            buffer.push_back(char(0xe0 | (c >> 12)));
+            buffer.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+            buffer.push_back(char(0x80 | (c & 0x3f)));
+        } else {
+            buffer.push_back(char(0xf0 | (c >> 18)));
+            buffer.push_back(char(0x80 | ((c >> 12) & 0x3f)));
+            buffer.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+            buffer.push_back(char(0x80 | (c & 0x3f)));
+        }
+    }
+}
+
 void appendFolded(std::string &buffer, const QString &text)
 {
     // Most names and ids are ASCII: fold them here without making a string per row.
@@ -24,8 +51,7 @@ void appendFolded(std::string &buffer, const QString &text)
             buffer[at + size_t(i)] = char(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c);
         }
     } else {
-        const QByteArray folded = text.toCaseFolded().toUtf8();
-        buffer.append(folded.constData(), size_t(folded.size()));
+        appendUtf8(buffer, text.toCaseFolded());
     }
     buffer.push_back(keyEnd);
 }
@@ -34,12 +60,12 @@ void appendFolded(std::string &buffer, const QString &text)
 
 struct FilterKeys::Query
 {
-    QByteArray text;
+    std::string text;
     bool anyKind = true;
     // Per kind number, whether the filter admits it.
     std::vector<bool> kinds;
 
-    std::string_view needle() const { return {text.constData(), size_t(text.size())}; }
+    std::string_view needle() const { return text; }
 };
 
 FilterKeys::FilterKeys()
@@ -107,7 +133,7 @@ qint64 FilterKeys::allBytes() const
 FilterKeys::Query FilterKeys::queryOf(const FileFilter &filter) const
 {
     Query query;
-    query.text = filter.text().toCaseFolded().toUtf8();
+    appendUtf8(query.text, filter.text().toCaseFolded());
     query.anyKind = filter.kinds().isEmpty();
     if (!query.anyKind) {
         query.kinds.assign(size_t(m_kindNumbers.size()), false);
@@ -124,7 +150,7 @@ bool FilterKeys::admits(const Query &query, int row) const
 {
     if (!query.anyKind && !query.kinds[m_kinds[size_t(row)]])
         return false;
-    if (query.text.isEmpty())
+    if (query.text.empty())
         return true;
     const size_t start = m_starts[size_t(row)];
     const std::string_view key(m_text.data() + start, m_starts[size_t(row) + 1] - start);
@@ -134,7 +160,7 @@ bool FilterKeys::admits(const Query &query, int row) const
 void FilterKeys::markAll(const Query &query) const
 {
     m_marks.assign(m_kinds.size(), 0);
-    if (query.text.isEmpty()) {
+    if (query.text.empty()) {
         for (size_t row = 0; row < m_kinds.size(); ++row)
             m_marks[row] = query.anyKind || query.kinds[m_kinds[row]];
         return;

@@ -27,6 +27,8 @@ const QList<Entry> entries = {
     {QStringLiteral("abc"), QStringLiteral("def"), QStringLiteral("assistants")},
     {QString(), QStringLiteral("file-noname"), QStringLiteral("failed")},
     {QStringLiteral("caf\u00e9"), QStringLiteral("FILE-UPPER"), QStringLiteral("completed")},
+    // Half of a surrogate pair alone, as a name sent with a broken escape may hold.
+    {QStringLiteral("x") + QChar(0xd83d) + QStringLiteral("y"), QStringLiteral("file-lone"), QStringLiteral("batch")},
 };
 
 // `count` rows of `entries` after one another, repeated as needed.
@@ -100,11 +102,14 @@ void FilterKeysTest::admitted_matchesAsTheFilterDoes_data()
     QTest::newRow("id in upper case") << "file-upper" << QStringList{} << QStringList{"FILE-UPPER"};
     QTest::newRow("accent only in name") << "CAF\u00c9" << QStringList{} << QStringList{"FILE-UPPER"};
     QTest::newRow("unnamed by id") << "noname" << QStringList{} << QStringList{"file-noname"};
-    QTest::newRow("kind in any case") << "" << QStringList{"batch"} << QStringList{"file-b2", "file-c3"};
+    QTest::newRow("kind in any case") << "" << QStringList{"batch"} << QStringList{"file-b2", "file-c3", "file-lone"};
     QTest::newRow("kind and text") << "stra" << QStringList{"batch"} << QStringList{"file-b2", "file-c3"};
     QTest::newRow("kind and text, one left") << "\u00df" << QStringList{"batch"} << QStringList{"file-b2"};
     QTest::newRow("kind nobody has") << "file" << QStringList{"fine-tune"} << QStringList{};
     QTest::newRow("no match") << "zzz" << QStringList{} << QStringList{};
+    QTest::newRow("lone surrogate is no question mark") << "x?y" << QStringList{} << QStringList{};
+    QTest::newRow("lone surrogate found as itself")
+        << QString(QChar(0xd83d)) + QStringLiteral("Y") << QStringList{} << QStringList{"file-lone"};
 }
 
 void FilterKeysTest::admitted_matchesAsTheFilterDoes()
@@ -186,11 +191,11 @@ void FilterKeysTest::rowsAddedOrReplaced_areSearched()
         keys.append(entries[row % entries.size()].name, entries[row % entries.size()].id,
                     entries[row % entries.size()].kind, 100);
     QCOMPARE(keys.count(), 12);
-    QCOMPARE(keys.bytes({1, 2, 9, 10}), 2 + 3 + 100 + 100);
+    QCOMPARE(keys.bytes({1, 2, 10, 11}), 2 + 3 + 100 + 100);
     QCOMPARE(keys.allBytes(), 1 + 2 + 3 + 9 * 100);
     keys.admitted(filter, allRows(12), out);
-    QCOMPARE(out, (std::vector<int>{1, 2, 9, 10}));
-    keys.admitted(filter, {10, 11}, out);
+    QCOMPARE(out, (std::vector<int>{1, 2, 10, 11}));
+    keys.admitted(filter, {9, 10}, out);
     QCOMPARE(out, (std::vector<int>{10}));
 
     // Rows replaced by fewer ones (some removed): the old ones are gone from every search.
