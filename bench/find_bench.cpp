@@ -10,6 +10,7 @@
 //    the set (StoreMembership::notInAnyStore) plus its rows built, sorted and handed to a model,
 //    against the same for all 100,000 files (what "All Files" lists), and their ratio.
 
+#include "GeneratedFiles.h"
 #include "model/ProfileFile.h"
 #include "model/VectorFile.h"
 #include "ui/browser/FileRow.h"
@@ -35,40 +36,16 @@ constexpr int repetitions = 7;
 
 QList<ProfileFile> makeFiles(const QUuid &profileId)
 {
-    QRandomGenerator random(20261213);
-    const QStringList purposes = {QStringLiteral("assistants"), QStringLiteral("batch"), QStringLiteral("vision"),
-                                  QStringLiteral("user_data")};
-    const QStringList stems = {QStringLiteral("report"),   QStringLiteral("Invoice"),  QStringLiteral("caf\u00e9"),
-                               QStringLiteral("notes"),    QStringLiteral("Zeitplan"), QStringLiteral("data"),
-                               QStringLiteral("Contract"), QStringLiteral("summary")};
-    QList<ProfileFile> files;
-    files.reserve(rowCount);
-    for (int i = 0; i < rowCount; ++i) {
-        ProfileFile file;
-        file.id = QStringLiteral("file-%1").arg(random.generate64(), 16, 16, QLatin1Char('0'));
-        file.name = stems.at(int(random.bounded(stems.size()))) + QStringLiteral("-%1.pdf").arg(random.bounded(50'000));
-        file.purpose = purposes.at(int(random.bounded(purposes.size())));
-        file.objectType = QStringLiteral("file");
-        file.createdAt = QDateTime::fromSecsSinceEpoch(1'600'000'000 + random.bounded(100'000'000), Qt::UTC);
-        file.bytes = qint64(random.bounded(5'000'000.0));
-        file.profileId = profileId;
-        files.append(file);
-    }
-    return files;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template <typename Work> double timeMs(Work &&work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
+    GeneratedFiles files;
+    files.count = rowCount;
+    files.seed = 20261213;
+    files.purposes = {QStringLiteral("assistants"), QStringLiteral("batch"), QStringLiteral("vision"),
+                      QStringLiteral("user_data")};
+    files.stems = {QStringLiteral("report"),   QStringLiteral("Invoice"),  QStringLiteral("caf\u00e9"),
+                   QStringLiteral("notes"),    QStringLiteral("Zeitplan"), QStringLiteral("data"),
+                   QStringLiteral("Contract"), QStringLiteral("summary")};
+    files.bytesBelow = 5'000'000.0;
+    return files.make(profileId);
 }
 
 void showRows(FileTableModel &model, const QList<ProfileFile> &files)
@@ -121,8 +98,8 @@ int main(int argc, char **argv)
     double worstMs = 0;
     double worstRatio = 0;
     for (qsizetype letters = 1; letters <= typed.size(); ++letters) {
-        const double filter = median(filterMs[size_t(letters - 1)]);
-        const double scan = median(scanMs[size_t(letters - 1)]);
+        const double filter = medianOf(filterMs[size_t(letters - 1)]);
+        const double scan = medianOf(scanMs[size_t(letters - 1)]);
         worstMs = std::max(worstMs, filter);
         worstRatio = std::max(worstRatio, filter / scan);
         out << QStringLiteral("%1 %2 %3 %4 %5\n")
@@ -162,8 +139,8 @@ int main(int argc, char **argv)
         FileTableModel listedModel;
         listed.push_back(timeMs([&] { showRows(listedModel, files); }));
     }
-    const double derivedMs = median(derived);
-    const double listedMs = median(listed);
+    const double derivedMs = medianOf(derived);
+    const double listedMs = medianOf(listed);
     out << "B7 not in any store: " << rowCount << " files, " << storeCount << " stores of " << filesPerStore
         << " files; " << unusedCount << " in no store; medians of " << repetitions << " runs\n";
     out << "not in any store (set + rows shown): " << QString::number(derivedMs, 'f', 2)

@@ -8,6 +8,7 @@
 // as the service client makes them.
 
 #include "BenchRun.h"
+#include "GeneratedFiles.h"
 #include "model/ProfileFile.h"
 #include "ui/browser/FileRow.h"
 #include "ui/browser/FileSorter.h"
@@ -28,42 +29,16 @@ constexpr int repetitions = 7;
 
 QList<ProfileFile> makeFiles(const QUuid &profileId)
 {
-    QRandomGenerator random(20261212);
-    const QStringList purposes = {QStringLiteral("assistants"), QStringLiteral("batch"),
-                                  QStringLiteral("fine-tune"),  QStringLiteral("vision"),
-                                  QStringLiteral("user_data"),  QStringLiteral("evals")};
-    const QStringList stems = {QStringLiteral("report"),    QStringLiteral("Invoice"),
-                               QStringLiteral("caf\u00e9"), QStringLiteral("cafe\u0301-menu"),
-                               QStringLiteral("notes"),     QStringLiteral("\U0001F4C4 scan"),
-                               QStringLiteral("Zeitplan"),  QStringLiteral("data")};
-    QList<ProfileFile> files;
-    files.reserve(rowCount);
-    for (int i = 0; i < rowCount; ++i) {
-        ProfileFile file;
-        file.id = QStringLiteral("file-%1").arg(random.generate64(), 16, 16, QLatin1Char('0'));
-        file.name = stems.at(int(random.bounded(stems.size()))) + QStringLiteral("-%1.pdf").arg(random.bounded(50'000));
-        file.purpose = purposes.at(int(random.bounded(purposes.size())));
-        file.objectType = QStringLiteral("file");
-        file.createdAt = QDateTime::fromSecsSinceEpoch(1'600'000'000 + random.bounded(100'000'000), Qt::UTC);
-        file.bytes = qint64(random.bounded(5'000'000'000.0));
-        file.profileId = profileId;
-        files.append(file);
-    }
-    return files;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template <typename Work> double timeMs(Work &&work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
+    GeneratedFiles files;
+    files.count = rowCount;
+    files.seed = 20261212;
+    files.purposes = {QStringLiteral("assistants"), QStringLiteral("batch"),     QStringLiteral("fine-tune"),
+                      QStringLiteral("vision"),     QStringLiteral("user_data"), QStringLiteral("evals")};
+    files.stems = {QStringLiteral("report"),          QStringLiteral("Invoice"), QStringLiteral("caf\u00e9"),
+                   QStringLiteral("cafe\u0301-menu"), QStringLiteral("notes"),   QStringLiteral("\U0001F4C4 scan"),
+                   QStringLiteral("Zeitplan"),        QStringLiteral("data")};
+    files.bytesBelow = 5'000'000'000.0;
+    return files.make(profileId);
 }
 
 std::vector<FileRow> buildRows(const QList<ProfileFile> &files)
@@ -144,7 +119,7 @@ int main(int argc, char **argv)
                 sortOnly.push_back(timeMs([&] { FileSorter(field, ascending).sort(copy); }));
                 baseline.push_back(baselineMs(prebuilt, field, ascending));
             }
-            const double r = median(rebuild), s = median(sortOnly), b = median(baseline);
+            const double r = medianOf(rebuild), s = medianOf(sortOnly), b = medianOf(baseline);
             out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                        .arg(SortFields::rawValue(field) +
                                 (ascending ? QStringLiteral(" asc") : QStringLiteral(" desc")),

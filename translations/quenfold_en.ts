@@ -272,6 +272,22 @@
         <source>Added %1 of %2 to %3.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Removed %1 from their vector stores.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Removed %1 of %2 from their vector stores.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sent %1 to be indexed again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sent %1 of %2 to be indexed again.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ByteSize</name>
@@ -425,6 +441,10 @@
     </message>
     <message>
         <source>The vector store is no longer listed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not add the file to the vector store again</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -61,6 +61,19 @@ QString BatchOutcome::summaryText(const QLocale &locale) const
                 .arg(files(locale, succeeded), quoted(storeName));
         return QCoreApplication::translate("BatchOutcome", "Added %1 of %2 to %3.").arg(done, all, quoted(storeName)) +
                failed;
+    case Kind::failedRemoval:
+        if (failures.isEmpty())
+            return QCoreApplication::translate("BatchOutcome", "Removed %1 from their vector stores.")
+                .arg(files(locale, succeeded));
+        return QCoreApplication::translate("BatchOutcome", "Removed %1 of %2 from their vector stores.")
+                   .arg(done, all) +
+               failed;
+    case Kind::reindex:
+        if (failures.isEmpty())
+            return QCoreApplication::translate("BatchOutcome", "Sent %1 to be indexed again.")
+                .arg(files(locale, succeeded));
+        return QCoreApplication::translate("BatchOutcome", "Sent %1 of %2 to be indexed again.").arg(done, all) +
+               failed;
     }
     return {};
 }

@@ -18,13 +18,18 @@ struct BatchFailure
     QString reason;
     // The local file of a failed upload, which a retry sends again.
     QUrl source;
+    // The store a failed file was taken out of or attached to, when a batch spans stores (initialised
+    // here so the batches of one store need not name it).
+    QString storeId = {};
 };
 
 // How a batch ended, and what a retry of its failures is bound to: the same profile (key and host
 // taken when the first run was confirmed) and the same store.
 struct BatchOutcome
 {
-    enum class Kind { deletion, removal, upload, addToStore };
+    // failedRemoval and reindex: "Remove from Store" and "Retry Indexing" on failed store files, each
+    // file in its own store.
+    enum class Kind { deletion, removal, upload, addToStore, failedRemoval, reindex };
 
     Kind kind = Kind::deletion;
     int total = 0;

@@ -27,9 +27,24 @@ const QList<BatchFailure> &FailedFileRepair::failures() const
     return m_failures;
 }
 
-void FailedFileRepair::start()
+const QList<FailedFileRepair::Target> &FailedFileRepair::targets() const
 {
-    m_profile = m_viewModel.currentRequestProfile();
+    return m_targets;
+}
+
+bool FailedFileRepair::addsAgain() const
+{
+    return m_addAgain;
+}
+
+const RequestProfile &FailedFileRepair::sender() const
+{
+    return m_profile;
+}
+
+void FailedFileRepair::start(const std::optional<RequestProfile> &sender)
+{
+    m_profile = sender ? *sender : m_viewModel.currentRequestProfile();
     if (m_targets.isEmpty()) {
         QTimer::singleShot(0, this, [this] { Q_EMIT ended(); });
         return;
@@ -78,7 +93,10 @@ void FailedFileRepair::addAgain(const Target &target)
     }
     auto *batch = new AddToStoreBatch(m_viewModel, {target.fileId}, FileType::profileFile, *store, this);
     connect(batch, &AddToStoreBatch::ended, this, [this, batch, target] {
-        const QString failure = batch->failures().isEmpty() ? QString() : batch->failures().first().reason;
+        QString failure = batch->failures().isEmpty() ? QString() : batch->failures().first().reason;
+        // Nothing attached is no success, whatever the batch had to say.
+        if (failure.isEmpty() && batch->succeeded() == 0)
+            failure = tr("Could not add the file to the vector store again");
         if (batch->succeeded() > 0)
             m_viewModel.storeMembership().addFile(m_profile.profileId, target.storeId, target.fileId);
         batch->deleteLater();
@@ -98,7 +116,7 @@ void FailedFileRepair::finishOne(const Target &target, const QString &failure)
             if (file.id == target.fileId && file.profileId == m_profile.profileId)
                 name = file.name;
         }
-        m_failures.append(BatchFailure{target.fileId, name, failure, {}});
+        m_failures.append(BatchFailure{target.fileId, name, failure, {}, target.storeId});
     }
     if (m_done == m_targets.size())
         Q_EMIT ended();

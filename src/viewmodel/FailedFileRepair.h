@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 // The actions of "Failed to Index" on store files whose processing failed. Remove from Store takes
 // each file out of the store it failed in; Retry Indexing then attaches it to that store again, so the
 // service processes it anew. The key and host are those of the profile selected at start, for every
@@ -26,8 +28,13 @@ public:
     FailedFileRepair(ViewModel &viewModel, const QList<Target> &targets, bool addAgain, QObject *parent = nullptr);
     ~FailedFileRepair() override;
 
-    // Sends the removals; `ended` follows once every file is done, always later, never inside the call.
-    void start();
+    // Sends the removals with the key and host of `sender`, else of the profile selected now; `ended`
+    // follows once every file is done, always later, never inside the call.
+    void start(const std::optional<RequestProfile> &sender = std::nullopt);
+    const QList<Target> &targets() const;
+    bool addsAgain() const;
+    // The profile whose key and host the run used.
+    const RequestProfile &sender() const;
     int size() const;
     // Files taken out (and, when retrying, attached again).
     int succeeded() const;

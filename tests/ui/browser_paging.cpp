@@ -2,6 +2,7 @@
 #include "ProfileTestEnvironment.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/FileListView.h"
+#include "ui/browser/FileSorter.h"
 #include "ui/browser/FileTableModel.h"
 #include "viewmodel/ViewModel.h"
 
@@ -93,6 +94,8 @@ private Q_SLOTS:
     void appendedPage_keepsOrderFilterAndSelection_data();
     void appendedPage_keepsOrderFilterAndSelection();
     void appendedOlderPage_insertsRowsAtEnd();
+    void filter_followsRowsReplacedAndMerged_data();
+    void filter_followsRowsReplacedAndMerged();
 
 private:
     void sortAs(SortField field, bool ascending);
@@ -320,6 +323,62 @@ void BrowserPaging::appendedOlderPage_insertsRowsAtEnd()
     m_viewModel->setProfileFiles(firstPage());
     QVERIFY(!m_viewModel->isProfileFileListed("f4"));
     QCOMPARE(m_table->sortedFileIds(), QStringList({"f1", "f3", "f2"}));
+}
+
+void BrowserPaging::filter_followsRowsReplacedAndMerged_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("afterSet");
+    QTest::addColumn<QStringList>("afterReplace");
+    QTest::addColumn<QStringList>("afterMerge");
+    // Set: f1 "Stra\u00dfe.pdf", f2 "\u00c4rger.txt", f3 "notes"; replaced by f2 and f3 alone; then f4
+    // "STRASSE.md", f5 "\u00e4rgerlich" and f6 "x" merged in.
+    QTest::newRow("umlaut in any case") << "\u00e4RGER" << QStringList{"f2"} << QStringList{"f2"}
+                                        << QStringList{"f2", "f5"};
+    QTest::newRow("sharp s, removed row") << "stra\u00df" << QStringList{"f1"} << QStringList{} << QStringList{};
+    QTest::newRow("removed row, merged row") << "STRA" << QStringList{"f1"} << QStringList{} << QStringList{"f4"};
+    QTest::newRow("ids") << "f" << QStringList{"f1", "f2", "f3"} << QStringList{"f2", "f3"}
+                         << QStringList{"f2", "f3", "f4", "f5", "f6"};
+    QTest::newRow("across name and id") << "notesf" << QStringList{} << QStringList{} << QStringList{};
+}
+
+void BrowserPaging::filter_followsRowsReplacedAndMerged()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, afterSet);
+    QFETCH(QStringList, afterReplace);
+    QFETCH(QStringList, afterMerge);
+    const auto rowsOf = [](const QList<ProfileFile> &files) {
+        std::vector<FileRow> rows;
+        for (qsizetype i = 0; i < files.size(); ++i)
+            rows.push_back(FileRow::fromProfileFile(files[i], i));
+        FileSorter(SortField::name, true).sort(rows);
+        return rows;
+    };
+    const auto shownIds = [](const FileTableModel &model) {
+        QStringList ids = model.fileIds();
+        ids.sort();
+        return ids;
+    };
+    const ProfileFile f1 = profileFile("f1", QStringLiteral("Stra\u00dfe.pdf"), "batch", 1, 1);
+    const ProfileFile f2 = profileFile("f2", QStringLiteral("\u00c4rger.txt"), "batch", 2, 1);
+    const ProfileFile f3 = profileFile("f3", "notes", "vision", 3, 1);
+    FileTableModel model;
+    model.setFilter(FileFilter(text));
+    model.setRows(true, rowsOf({f1, f2, f3}), true);
+    QCOMPARE(shownIds(model), afterSet);
+    model.setRows(true, rowsOf({f2, f3}), true);
+    QCOMPARE(shownIds(model), afterReplace);
+    model.mergeRows(rowsOf({profileFile("f4", "STRASSE.md", "batch", 4, 1),
+                            profileFile("f5", QStringLiteral("\u00e4rgerlich"), "vision", 5, 1),
+                            profileFile("f6", "x", "batch", 6, 1)}),
+                    FileSorter(SortField::name, true), false);
+    QCOMPARE(shownIds(model), afterMerge);
+    // Cleared and typed again, the filter finds the same rows by a search of every row.
+    model.setFilter(FileFilter());
+    QCOMPARE(model.fileCount(), 5);
+    model.setFilter(FileFilter(text));
+    QCOMPARE(shownIds(model), afterMerge);
 }
 
 QTEST_MAIN(BrowserPaging)

@@ -5,6 +5,9 @@
 #include "app/MainWindow.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/FileViewToolbar.h"
+#include "ui/browser/flows/FileBrowserFlows.h"
+#include "ui/common/MessageBar.h"
+#include "ui/common/MessageBarStack.h"
 #include "ui/window/MainContent.h"
 #include "ui/window/ProfileSidebarView.h"
 #include "ui/window/SidebarRow.h"
@@ -16,6 +19,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -115,8 +119,12 @@ class WindowCleanupViewsTest final : public QObject
 private Q_SLOTS:
     void title_namesTheViewShown();
     void cancel_stopsTheListingAndSaysSo();
+    void halfListing_showsNoFailedFiles_data();
+    void halfListing_showsNoFailedFiles();
     void failedFileActions_actOnVisibleSelectedRowsOnly_data();
     void failedFileActions_actOnVisibleSelectedRowsOnly();
+    void failedFileActions_reportFailures_data();
+    void failedFileActions_reportFailures();
 };
 
 void WindowCleanupViewsTest::title_namesTheViewShown()
@@ -194,6 +202,61 @@ void WindowCleanupViewsTest::cancel_stopsTheListingAndSaysSo()
     QTRY_COMPARE(table->sortedFileIds(), QStringList{"f5"});
 }
 
+void WindowCleanupViewsTest::halfListing_showsNoFailedFiles_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QJsonObject>("fault");
+    // Stores A and B (all the failures) are listed; C is slow, or refuses.
+    QTest::newRow("cancelled") << true
+                               << QJsonObject{{"method", "GET"},
+                                              {"path", "/v1/vector_stores/vs_c/files"},
+                                              {"latency_ms", 3000}};
+    QTest::newRow("failed") << false << QJsonObject{{"method", "GET"},    {"path", "/v1/vector_stores/vs_c/files"},
+                                                    {"fault", "status"},  {"status", 400},
+                                                    {"latency_ms", 1000}, {"times", -1}};
+}
+
+void WindowCleanupViewsTest::halfListing_showsNoFailedFiles()
+{
+    QFETCH(bool, cancel);
+    QFETCH(QJsonObject, fault);
+    ServiceFixture fixture(seed());
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const Content content(fixture);
+    ColumnFileView *table = content.table;
+    QVERIFY(table);
+    QTRY_VERIFY(!fixture.vm->isLoadingStores());
+    QVERIFY(fixture.server.setFaults({{"rules", QJsonArray{fault}}}));
+    StoreFilesSweep &sweep = fixture.vm->storeFilesSweep();
+    QSignalSpy finished(&sweep, &StoreFilesSweep::finished);
+
+    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
+    QTRY_COMPARE(sweep.storesDone(), 2);
+    // The failures of the stores listed so far are not the answer yet.
+    QVERIFY(table->sortedFileIds().isEmpty());
+    if (cancel) {
+        QTest::mouseClick(content.sidebar->sweepCancelButton(), Qt::LeftButton);
+    } else {
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!finished.first().first().toString().isEmpty());
+    }
+    QVERIFY(!sweep.isRunning());
+    QVERIFY(table->sortedFileIds().isEmpty());
+    // Nor once the rows are made again, as a new listing of the account makes them.
+    fixture.vm->fetchProfileFiles(content.profile.id, false);
+    QTRY_VERIFY(!fixture.vm->isLoadingProfileFiles());
+    QVERIFY(fixture.vm->profileFiles().size() > 100);
+    QCOMPARE(table->sortedFileIds(), QStringList{});
+    QCOMPARE(content.view->paneTitle(), QStringLiteral("Failed to Index"));
+
+    // Listed whole, the view shows every failure.
+    QVERIFY(fixture.server.setFaults({}));
+    finished.clear();
+    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
+    QVERIFY(finished.wait(10000));
+    QTRY_COMPARE(sorted(table->sortedFileIds()), (QStringList{"f1", "f2", "f3", "f4"}));
+}
+
 void WindowCleanupViewsTest::failedFileActions_actOnVisibleSelectedRowsOnly_data()
 {
     QTest::addColumn<QString>("action");
@@ -242,6 +305,107 @@ void WindowCleanupViewsTest::failedFileActions_actOnVisibleSelectedRowsOnly()
     table->toolbar()->filterField()->clear();
     QTRY_COMPARE(table->sortedFileIds(), QStringList{"f3"});
     QCOMPARE(fixture.changesSent(), changes);
+}
+
+void WindowCleanupViewsTest::failedFileActions_reportFailures_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("retried");
+    QTest::addColumn<QString>("retrySummary");
+    const QJsonObject removalOfF2{{"method", "DELETE"},
+                                  {"path", "/v1/vector_stores/vs_a/files/f2"},
+                                  {"fault", "status"},
+                                  {"status", 400},
+                                  {"times", 1}};
+    const QJsonObject addToB{{"method", "POST"},
+                             {"path", "/v1/vector_stores/vs_b/files"},
+                             {"fault", "status"},
+                             {"status", 400},
+                             {"times", 1}};
+    const QJsonObject everyRemoval{{"method", "DELETE"},
+                                   {"path", "/v1/vector_stores/*/files/*"},
+                                   {"fault", "status"},
+                                   {"status", 400},
+                                   {"times", 3}};
+    QTest::newRow("removal refused once")
+        << "Remove from Store" << removalOfF2 << "Removed 2 of 3 files from their vector stores. 1 failed."
+        << QStringList{"DELETE /v1/vector_stores/vs_a/files/f2"} << "Removed 1 file from their vector stores.";
+    // f4 left its store but was not attached again: a retry sends both steps again for f4 alone.
+    QTest::newRow("attaching again refused once")
+        << "Retry Indexing" << addToB << "Sent 2 of 3 files to be indexed again. 1 failed."
+        << QStringList{"POST /v1/vector_stores/vs_b/files f4"} << "Sent 1 file to be indexed again.";
+    QTest::newRow("every removal refused")
+        << "Remove from Store" << everyRemoval << "Removed 0 of 3 files from their vector stores. 3 failed."
+        << QStringList{"DELETE /v1/vector_stores/vs_a/files/f1", "DELETE /v1/vector_stores/vs_a/files/f2",
+                       "DELETE /v1/vector_stores/vs_b/files/f4"}
+        << "Removed 3 files from their vector stores.";
+}
+
+void WindowCleanupViewsTest::failedFileActions_reportFailures()
+{
+    QFETCH(QString, action);
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, retried);
+    QFETCH(QString, retrySummary);
+    ServiceFixture fixture(seed());
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const Content content(fixture);
+    ColumnFileView *table = content.table;
+    QVERIFY(table);
+    // As the main window does.
+    connect(&table->flows(), &FileBrowserFlows::batchFinished, content.view.get(), &MainContent::showBatchOutcome);
+    connect(content.view.get(), &MainContent::retryFailedRequested, &table->flows(), &FileBrowserFlows::retryFailed);
+    QTRY_VERIFY(!fixture.vm->isLoadingStores());
+    QSignalSpy listed(&fixture.vm->storeFilesSweep(), &StoreFilesSweep::finished);
+    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
+    QVERIFY(listed.wait(10000));
+    QTRY_COMPARE(sorted(table->sortedFileIds()), (QStringList{"f1", "f2", "f3", "f4"}));
+    QTest::keyClicks(table->toolbar()->filterField(), QStringLiteral(".pdf"));
+    QTRY_COMPARE(sorted(table->sortedFileIds()), (QStringList{"f1", "f2", "f4"}));
+    table->selectAllFiles();
+
+    QVERIFY(fixture.server.setFaults({{"rules", QJsonArray{fault}}}));
+    QSignalSpy ended(&table->flows(), &FileBrowserFlows::batchFinished);
+    QMenu *menu = table->createContextMenu("f2");
+    QAction *chosen = actionNamed(menu, action);
+    QVERIFY(chosen);
+    chosen->trigger();
+    delete menu;
+    QVERIFY(ended.wait(10000));
+    const auto outcome = ended.first().first().value<BatchOutcome>();
+    QCOMPARE(outcome.total, 3);
+    // Each failure names its file, its store and what went wrong.
+    for (const BatchFailure &failure : outcome.failures) {
+        QVERIFY(!failure.reason.isEmpty());
+        QCOMPARE(failure.storeId, failure.id == QLatin1String("f4") ? QStringLiteral("vs_b") : QStringLiteral("vs_a"));
+    }
+    MessageBar *bar = content.view->messageBars()->bar(QStringLiteral("batch"));
+    QVERIFY(bar);
+    QCOMPARE(bar->text(), summary);
+    QCOMPARE(bar->kind(), outcome.succeeded == 0 ? MessageBar::Kind::Error : MessageBar::Kind::Warning);
+
+    // Retry Failed sends again what failed, to the store it failed in, and says how that went.
+    QVERIFY(fixture.server.setFaults({}));
+    fixture.server.resetRecord();
+    QPushButton *retry = nullptr;
+    for (QPushButton *button : bar->actionButtons()) {
+        if (button->text() == QLatin1String("Retry Failed"))
+            retry = button;
+    }
+    QVERIFY(retry);
+    ended.clear();
+    QTest::mouseClick(retry, Qt::LeftButton);
+    QVERIFY(ended.wait(10000));
+    QStringList sent = fixture.changesSent();
+    // A removal retried for a file already gone from its store is harmless; only what the case expects matters.
+    if (action == QLatin1String("Retry Indexing"))
+        sent.removeAll(QStringLiteral("DELETE /v1/vector_stores/vs_b/files/f4"));
+    QCOMPARE(sorted(sent), sorted(retried));
+    QTRY_COMPARE(content.view->messageBars()->bar(QStringLiteral("batch"))->text(), retrySummary);
+    QCOMPARE(content.view->messageBars()->bar(QStringLiteral("batch"))->kind(), MessageBar::Kind::Success);
 }
 
 QTEST_MAIN(WindowCleanupViewsTest)

@@ -4,6 +4,7 @@
 #include "ServiceFixture.h"
 #include "app/MainWindow.h"
 #include "ui/browser/ColumnFileView.h"
+#include "ui/browser/FileViewToolbar.h"
 #include "ui/common/LoadingOverlay.h"
 #include "ui/window/MainContent.h"
 #include "ui/window/ProfileEditor.h"
@@ -15,6 +16,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -57,6 +60,8 @@ private Q_SLOTS:
     void detailChanges_reapplyTagline();
     void editorSheet_opensInRequestedModeAndCountsDismissals();
     void editorClosing_refreshesSidebarName();
+    void filterText_leavesSidebarWidth_data();
+    void filterText_leavesSidebarWidth();
 };
 
 void WindowMainContentTest::detailPane_chosenInOrder_data()
@@ -201,6 +206,63 @@ void WindowMainContentTest::editorClosing_refreshesSidebarName()
     QCOMPARE(view.sheetState().sheetDismissCount(), 1);
     QCOMPARE(fixture.vm->profiles().first().name, QStringLiteral("Renamed"));
     QCOMPARE(view.sidebar()->profileMenuButton()->displayedText(), QStringLiteral("Renamed"));
+}
+
+void WindowMainContentTest::filterText_leavesSidebarWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("text");
+    // From as narrow as the window gets (500 is less) to wide enough for everything.
+    for (const int width : {500, 880, 920, 960, 1000, 1200}) {
+        QTest::addRow("%d, one letter", width) << width << QStringLiteral("e");
+        QTest::addRow("%d, no match", width) << width << QStringLiteral("no such file at all");
+    }
+}
+
+void WindowMainContentTest::filterText_leavesSidebarWidth()
+{
+    QFETCH(int, width);
+    QFETCH(QString, text);
+    QJsonArray files;
+    for (int i = 0; i < 1200; ++i)
+        files.append(QJsonObject{{"id", QStringLiteral("file-%1").arg(i)},
+                                 {"filename", QStringLiteral("report-%1.pdf").arg(i)},
+                                 {"bytes", 123456789},
+                                 {"purpose", "assistants"},
+                                 {"created_at", 1700000000 + i}});
+    ServiceFixture fixture({{"accounts", QJsonArray{QJsonObject{{"key", key}, {"files", files}}}}});
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), key);
+    fixture.select(profile);
+    MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
+    view.resize(width, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    fixture.vm->setIsProfileFilesSelected(true);
+    fixture.vm->fetchProfileFiles(profile.id, false);
+    QTRY_VERIFY(!fixture.vm->isLoadingProfileFiles());
+    auto *table = qobject_cast<ColumnFileView *>(view.fileView());
+    QVERIFY(table);
+    QTRY_VERIFY(!table->sortedFileIds().isEmpty());
+    const auto settle = [] {
+        // Size changes travel up as posted layout requests, one level at a time.
+        for (int i = 0; i < 8; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    settle();
+    const int sidebarWidth = view.sidebar()->width();
+    const int windowWidth = view.width();
+
+    QTest::keyClicks(table->toolbar()->filterField(), text);
+    QTRY_VERIFY(table->toolbar()->countLabel()->isVisible());
+    settle();
+    QCOMPARE(view.width(), windowWidth);
+    QCOMPARE(view.sidebar()->width(), sidebarWidth);
+
+    table->toolbar()->filterField()->clear();
+    QTRY_VERIFY(!table->toolbar()->countLabel()->isVisible());
+    settle();
+    QCOMPARE(view.sidebar()->width(), sidebarWidth);
 }
 
 QTEST_MAIN(WindowMainContentTest)

@@ -84,6 +84,11 @@ void ColumnFileView::connectFlows()
     m_flows->batchDelete().setNamesProvider([this] { return selectedFileNames(); });
     connect(&m_flows->batchDelete(), &BatchDeleteFlow::clearSelectionRequested, this, &ColumnFileView::clearSelection);
     connect(&m_flows->batchDelete(), &BatchDeleteFlow::filesDeleted, this, &ColumnFileView::forgetDeletedFiles);
+    // What the clean-up actions changed shows once they end, whether they succeeded or not.
+    connect(m_flows, &FileBrowserFlows::batchFinished, this, [this](const BatchOutcome &outcome) {
+        if (outcome.kind == BatchOutcome::Kind::failedRemoval || outcome.kind == BatchOutcome::Kind::reindex)
+            rebuildRows();
+    });
     connect(&m_flows->upload(), &UploadFlow::isUploadingChanged, this, &ColumnFileView::setIsUploading);
     connect(&m_flows->upload(), &UploadFlow::showPurposePickerChanged, this, &ColumnFileView::refreshChrome);
     connect(this, &ColumnFileView::uploadRequested, &m_flows->upload(), &UploadFlow::openFilePicker);
@@ -493,15 +498,16 @@ std::vector<FileRow> ColumnFileView::cleanupRows()
     if (!profileId)
         return rows;
     const StoreMembership &membership = m_viewModel.storeMembership();
-    if (m_viewModel.cleanupView() == CleanupView::notInAnyStore) {
-        // Until every store is listed, a file may look unused only because its store is not read yet;
-        // a sweep that was cancelled or failed leaves some stores unread.
-        if (m_viewModel.storeFilesSweep().isRunning())
+    // Until every store is listed, a file may look unused only because its store is not read yet, and
+    // the failures shown would be some of them; a sweep that was cancelled or failed leaves some stores
+    // unread. Both views wait for the whole answer.
+    if (m_viewModel.storeFilesSweep().isRunning())
+        return rows;
+    for (const VectorStore &store : m_viewModel.vectorStores()) {
+        if (store.profileId == *profileId && !membership.hasStore(*profileId, store.id))
             return rows;
-        for (const VectorStore &store : m_viewModel.vectorStores()) {
-            if (store.profileId == *profileId && !membership.hasStore(*profileId, store.id))
-                return rows;
-        }
+    }
+    if (m_viewModel.cleanupView() == CleanupView::notInAnyStore) {
         const QList<ProfileFile> unused = membership.notInAnyStore(*profileId, m_viewModel.profileFiles());
         rows.reserve(size_t(unused.size()));
         for (qsizetype i = 0; i < unused.size(); ++i)
@@ -545,14 +551,7 @@ void ColumnFileView::removeFailedFromStores(const QStringList &fileIds, bool add
         if (!storeId.isEmpty())
             targets.append(FailedFileRepair::Target{fileId, storeId});
     }
-    if (targets.isEmpty())
-        return;
-    auto *repair = new FailedFileRepair(m_viewModel, targets, addAgain, this);
-    connect(repair, &FailedFileRepair::ended, this, [this, repair] {
-        repair->deleteLater();
-        rebuildRows();
-    });
-    repair->start();
+    m_flows->repairFailed(targets, addAgain);
 }
 
 void ColumnFileView::rebuildRows()

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
-#include <tuple>
 
 FileTableModel::FileTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -57,6 +56,19 @@ void FileTableModel::setRows(bool profileMode, std::vector<FileRow> rows, bool l
     beginResetModel();
     m_profileMode = profileMode;
     m_rows.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    m_keys.clear();
+    m_keys.reserve(int(m_rows.size()));
+    // The rows come in display order, their strings lie where the listing made them: asking for the
+    // strings of a row a few rows ahead hides most of the wait for memory.
+    constexpr size_t ahead = 8;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (i + ahead < m_rows.size()) {
+            __builtin_prefetch(m_rows[i + ahead].name.constData());
+            __builtin_prefetch(m_rows[i + ahead].id.constData());
+        }
+        const FileRow &row = m_rows[i];
+        m_keys.append(row.name, row.id, row.statusText, row.size);
+    }
     m_order.resize(m_rows.size());
     std::iota(m_order.begin(), m_order.end(), 0);
     m_loadMoreRow = loadMoreRow && !m_rows.empty();
@@ -65,11 +77,6 @@ void FileTableModel::setRows(bool profileMode, std::vector<FileRow> rows, bool l
 }
 
 namespace {
-
-std::tuple<const QString &, const QString &, const QString &> filterKeys(const FileRow &row)
-{
-    return {row.name, row.id, row.statusText};
-}
 
 // For each of `fresh` (in display order), how many entries of `sequence` come before it: ties leave the
 // entries already there first.
@@ -109,8 +116,10 @@ void FileTableModel::mergeRows(std::vector<FileRow> sortedRows, const FileSorter
         return;
     }
     const int first = int(m_rows.size());
-    for (FileRow &row : sortedRows)
+    for (FileRow &row : sortedRows) {
+        m_keys.append(row.name, row.id, row.statusText, row.size);
         m_rows.push_back(std::move(row));
+    }
     std::vector<int> fresh(m_rows.size() - size_t(first));
     std::iota(fresh.begin(), fresh.end(), first);
     auto before = [this, &sorter](int a, int b) { return sorter.before(m_rows[size_t(a)], m_rows[size_t(b)]); };
@@ -118,8 +127,11 @@ void FileTableModel::mergeRows(std::vector<FileRow> sortedRows, const FileSorter
 
     // What the view sees: the shown rows, which are all rows unless a filter is active.
     const bool filtered = m_filter.isActive();
-    const std::vector<int> freshShown =
-        filtered ? m_filter.admitted(fresh, [this](int i) { return filterKeys(m_rows[size_t(i)]); }) : fresh;
+    std::vector<int> freshShown;
+    if (filtered)
+        m_keys.admitted(m_filter, fresh, freshShown);
+    else
+        freshShown = fresh;
     const std::vector<size_t> shownPoints = filtered ? insertionPoints(m_shown, freshShown, before) : orderPoints;
     const bool oneRun = !shownPoints.empty() && shownPoints.front() == shownPoints.back();
     const bool loadMore = loadMoreRow && !m_rows.empty();
@@ -151,16 +163,15 @@ void FileTableModel::refreshShown()
 {
     m_shown.clear();
     if (m_filter.isActive())
-        m_shown = m_filter.admitted(m_order, [this](int i) { return filterKeys(m_rows[size_t(i)]); });
+        m_keys.admitted(m_filter, m_order, m_shown);
     refreshShownBytes();
 }
 
 void FileTableModel::refreshShownBytes()
 {
     m_ids.reset();
-    m_shownBytes = 0;
-    for (int row = 0; row < fileCount(); ++row)
-        m_shownBytes += shownAt(row).size;
+    // The sizes sit together beside the keys: summing them reads no row.
+    m_shownBytes = m_filter.isActive() ? m_keys.bytes(m_shown) : m_keys.allBytes();
 }
 
 void FileTableModel::setFilter(const FileFilter &filter)
@@ -172,7 +183,8 @@ void FileTableModel::setFilter(const FileFilter &filter)
     m_filter = filter;
     // Typing one more letter only looks again at the rows shown already.
     if (narrowing) {
-        m_shown = m_filter.admitted(m_shown, [this](int i) { return filterKeys(m_rows[size_t(i)]); });
+        m_keys.admitted(m_filter, m_shown, m_nextShown);
+        m_shown.swap(m_nextShown);
         refreshShownBytes();
     } else {
         refreshShown();

@@ -3,6 +3,7 @@
 #include "ui/browser/FileRow.h"
 #include "ui/browser/SortField.h"
 #include "viewmodel/FileFilter.h"
+#include "viewmodel/FilterKeys.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -83,8 +84,12 @@ private:
     // Indices into m_rows in display order.
     std::vector<int> m_order;
     FileFilter m_filter;
+    // The filter's view of m_rows, in the same order.
+    FilterKeys m_keys;
     // Indices into m_rows of the shown rows, in display order, while the filter is active.
     std::vector<int> m_shown;
+    // Where the next m_shown is made while the current one is read.
+    std::vector<int> m_nextShown;
     qint64 m_shownBytes = 0;
     // The shown ids, made when first asked for after a change.
     mutable std::optional<QStringList> m_ids;

@@ -107,13 +107,21 @@ FileViewToolbar::FileViewToolbar(QWidget *parent) : QWidget(parent)
     m_stack->addWidget(m_idlePage);
     m_stack->setCurrentWidget(m_idlePage);
 
-    m_totalLabel = secondaryLabel(QString(), this);
+    // The figures change with every letter of the filter; they take their room when the window has it,
+    // but never make the pane any wider, which would take the width from the sidebar beside it.
+    auto *figures = new QWidget(this);
+    figures->setMinimumWidth(1);
+    auto *figuresRow = new QHBoxLayout(figures);
+    figuresRow->setContentsMargins(0, 0, 0, 0);
+    figuresRow->setSpacing(row->spacing());
+    m_totalLabel = secondaryLabel(QString(), figures);
     m_totalLabel->setAccessibleName(tr("Total size"));
-    row->addWidget(m_totalLabel);
-    m_countLabel = secondaryLabel(QString(), this);
+    figuresRow->addWidget(m_totalLabel);
+    m_countLabel = secondaryLabel(QString(), figures);
     m_countLabel->setAccessibleName(tr("Shown files"));
     m_countLabel->hide();
-    row->addWidget(m_countLabel);
+    figuresRow->addWidget(m_countLabel);
+    row->addWidget(figures);
     m_filterField = new QLineEdit(this);
     m_filterField->setAccessibleName(tr("Filter"));
     m_filterField->setPlaceholderText(tr("Filter by name or ID"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewmodel/BatchOutcome.h"
+#include "viewmodel/FailedFileRepair.h"
 
 #include <QObject>
 
@@ -38,6 +39,10 @@ public:
 
     // Retry Failed of a batch summary: a new run over its failures, bound as the first run was.
     void retryFailed(const BatchOutcome &outcome);
+    // "Remove from Store" (and with `addAgain` "Retry Indexing") on failed store files, each in its own
+    // store; its summary comes as batchFinished like any batch's.
+    void repairFailed(const QList<FailedFileRepair::Target> &targets, bool addAgain,
+                      const std::optional<RequestProfile> &sender = std::nullopt);
 
 Q_SIGNALS:
     // Any batch (deletion, removal, upload, add to store) has ended; the window shows its summary.
@@ -48,4 +53,5 @@ private:
     AddToVectorStoreFlow *m_addToVectorStore;
     BatchDeleteFlow *m_batchDelete;
     FlowProgressOverlay *m_overlay;
+    ViewModel &m_viewModel;
 };
