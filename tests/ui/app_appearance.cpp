@@ -9,14 +9,17 @@
 #include "app/MainWindow.h"
 #include "ui/browser/ColumnFileView.h"
 #include "ui/browser/FileViewToolbar.h"
+#include "ui/common/OwnIconsStyle.h"
 #include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
+#include "ui/common/icons/Icons.h"
 #include "ui/window/MainContent.h"
 #include "ui/window/ProfileSidebarView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -83,6 +86,8 @@ private Q_SLOTS:
     void menu_switchesAtOnceAndEveryToolbarIconStaysVisible();
     void choice_isKeptAcrossARestart();
     void names_roundTrip();
+    void clearButton_isOursInTheCurrentColours_data();
+    void clearButton_isOursInTheCurrentColours();
 };
 
 void AppAppearanceTest::palettes_textReadsOnItsBackground_data()
@@ -192,6 +197,51 @@ void AppAppearanceTest::names_roundTrip()
          {Theme::Appearance::System, Theme::Appearance::Light, Theme::Appearance::Dark})
         QCOMPARE(Theme::appearanceNamed(Theme::appearanceName(appearance)), appearance);
     QCOMPARE(Theme::appearanceNamed(QStringLiteral("purple")), std::nullopt);
+}
+
+void AppAppearanceTest::clearButton_isOursInTheCurrentColours_data()
+{
+    QTest::addColumn<QList<Theme::Appearance>>("sequence");
+    QTest::newRow("light") << QList<Theme::Appearance>{Theme::Appearance::Light};
+    QTest::newRow("dark") << QList<Theme::Appearance>{Theme::Appearance::Dark};
+    QTest::newRow("light, then dark") << QList<Theme::Appearance>{Theme::Appearance::Light, Theme::Appearance::Dark};
+    QTest::newRow("dark, then light") << QList<Theme::Appearance>{Theme::Appearance::Dark, Theme::Appearance::Light};
+    QTest::newRow("system, then dark") << QList<Theme::Appearance>{Theme::Appearance::System, Theme::Appearance::Dark};
+}
+
+void AppAppearanceTest::clearButton_isOursInTheCurrentColours()
+{
+    QFETCH(QList<Theme::Appearance>, sequence);
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    Theme::apply(*app, sequence.first());
+    QLineEdit field;
+    field.setText(QStringLiteral("report"));
+    OwnIconsStyle::enableClearButton(&field);
+    QVERIFY(field.isClearButtonEnabled());
+    for (const Theme::Appearance appearance : sequence) {
+        Theme::apply(*app, appearance);
+        // Without a platform theme every appearance is Fusion with our palette, under our icons.
+        QVERIFY(qobject_cast<OwnIconsStyle *>(QApplication::style()));
+        QCOMPARE(OwnIconsStyle::baseName(QApplication::style()), QStringLiteral("fusion"));
+        QAction *clear = nullptr;
+        for (QAction *action : field.findChildren<QAction *>()) {
+            if (!action->icon().isNull())
+                clear = action;
+        }
+        QVERIFY(clear);
+        const QImage shown = clear->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage expected = Icons::pixmap(Icons::Name::Clear, 16, WindowStyle::secondaryText())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(shown, expected);
+        QVERIFY(iconStandsOut(clear->icon(), QApplication::palette().color(QPalette::Base)));
+        // The text stays and clicking the button still clears it.
+        QCOMPARE(field.text(), QStringLiteral("report"));
+    }
+    auto *button = field.findChild<QToolButton *>();
+    QVERIFY(button);
+    button->click();
+    QVERIFY(field.text().isEmpty());
 }
 
 QTEST_MAIN(AppAppearanceTest)

@@ -1,6 +1,7 @@
 #include "ui/browser/FileViewToolbar.h"
 
 #include "ui/browser/FileGlyphs.h"
+#include "ui/common/OwnIconsStyle.h"
 #include "ui/common/SpinnerWidget.h"
 #include "ui/common/Theme.h"
 #include "ui/common/WindowStyle.h"
@@ -125,7 +126,7 @@ FileViewToolbar::FileViewToolbar(QWidget *parent) : QWidget(parent)
     m_filterField = new QLineEdit(this);
     m_filterField->setAccessibleName(tr("Filter"));
     m_filterField->setPlaceholderText(tr("Filter by name or ID"));
-    m_filterField->setClearButtonEnabled(true);
+    OwnIconsStyle::enableClearButton(m_filterField);
     m_filterField->setFont(WindowStyle::body(12));
     // It gives way first when the window is narrow, down to room for the whole placeholder beside the
     // kind menu and the clear button, in any language.

@@ -1,5 +1,7 @@
 #include "ui/common/Theme.h"
 
+#include "ui/common/OwnIconsStyle.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLibraryInfo>
@@ -134,11 +136,12 @@ void apply(QApplication &app, Appearance appearance, DesktopScheme desktop)
         break;
     }
     if (ours) {
-        if (!app.style() || app.style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-            app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        if (!qobject_cast<OwnIconsStyle *>(app.style()) ||
+            OwnIconsStyle::baseName(app.style()).compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+            app.setStyle(new OwnIconsStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
         app.setPalette(*ours);
     } else {
-        if (!platformStyle.isEmpty() && app.style() && app.style()->name() != platformStyle)
+        if (!platformStyle.isEmpty() && app.style() && OwnIconsStyle::baseName(app.style()) != platformStyle)
             app.setStyle(QStyleFactory::create(platformStyle));
         app.setPalette(platformPalette);
     }

@@ -1,5 +1,6 @@
 #include "ui/window/StoreSearchPanel.h"
 
+#include "ui/common/OwnIconsStyle.h"
 #include "ui/common/WindowStyle.h"
 
 #include <QCheckBox>
@@ -44,7 +45,7 @@ StoreSearchPanel::StoreSearchPanel(QWidget *parent) : QWidget(parent)
     m_query = new QLineEdit(this);
     m_query->setPlaceholderText(tr("Search for\u2026"));
     m_query->setAccessibleName(tr("Query"));
-    m_query->setClearButtonEnabled(true);
+    OwnIconsStyle::enableClearButton(m_query);
     m_search = new QPushButton(tr("Search"), this);
     m_search->setAccessibleName(tr("Search"));
     m_search->setEnabled(false);
