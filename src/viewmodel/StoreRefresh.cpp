@@ -7,6 +7,20 @@
 
 #include <algorithm>
 
+namespace {
+
+// The profile as it is now: a deleted profile's stores are not asked for, its answers not applied.
+std::optional<ApiProfile> profileWithId(const ViewModel &viewModel, const QUuid &profileId)
+{
+    for (const ApiProfile &profile : viewModel.profiles()) {
+        if (profile.id == profileId)
+            return profile;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 StoreRefresh::StoreRefresh(ViewModel &viewModel, HttpClient &client, QObject *parent)
     : QObject(parent), m_viewModel(viewModel), m_client(client)
 {
@@ -51,10 +65,8 @@ void StoreRefresh::fetchPending()
 
 void StoreRefresh::fetch(const QString &storeId, const QUuid &profileId)
 {
-    const QList<ApiProfile> &profiles = m_viewModel.profiles();
-    const auto profile = std::find_if(profiles.cbegin(), profiles.cend(),
-                                      [&](const ApiProfile &candidate) { return candidate.id == profileId; });
-    if (profile == profiles.cend())
+    const std::optional<ApiProfile> profile = profileWithId(m_viewModel, profileId);
+    if (!profile)
         return;
     m_inFlight.insert(storeId);
     auto *operations = new StoreOperations(m_client, profile->baseUrl, profile->apiKey, this);
@@ -73,10 +85,8 @@ void StoreRefresh::fetch(const QString &storeId, const QUuid &profileId)
 
 void StoreRefresh::apply(const QUuid &profileId, const StoreData &data)
 {
-    const QList<ApiProfile> &profiles = m_viewModel.profiles();
-    const auto profile = std::find_if(profiles.cbegin(), profiles.cend(),
-                                      [&](const ApiProfile &candidate) { return candidate.id == profileId; });
-    if (profile == profiles.cend())
+    const std::optional<ApiProfile> profile = profileWithId(m_viewModel, profileId);
+    if (!profile)
         return;
     QList<VectorStore> stores = m_viewModel.vectorStores();
     const auto found = std::find_if(stores.begin(), stores.end(), [&](const VectorStore &store) {
