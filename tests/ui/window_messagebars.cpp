@@ -262,10 +262,13 @@ void WindowMessageBarsTest::listingFailure_explainedWithItsActions()
             expectedMessage += QLatin1Char('.');
     }
 
+    QSignalSpy sidebarFailures(fixture.vm.get(), &ViewModel::listingFailed);
     MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
     view.resize(1000, 600);
     view.show();
     waitForTheSidebarsStoreListing(*fixture.vm);
+    // Whether the sidebar's listing of the stores, sent when the profile was selected, failed as well.
+    const bool storesFailedToo = !sidebarFailures.isEmpty();
     QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
     QString subject = QStringLiteral("Work");
     if (kind == ListingFailure::Kind::StoreFiles) {
@@ -297,15 +300,24 @@ void WindowMessageBarsTest::listingFailure_explainedWithItsActions()
     QCOMPARE(buttonTexts(bar), buttons);
     QCOMPARE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), bar->text());
 
-    // Retry asks again for the first page of the same listing.
+    // Retry asks again for the first page of the same listing, and for the stores' listing when that
+    // failed as well before (the sidebar's, refused by the same key or faults): nothing else.
     QVERIFY(fixture.server.resetRecord());
     failed.clear();
     buttonOf(bar, QStringLiteral("Retry"))->click();
     QTRY_VERIFY(!failed.isEmpty());
-    const QList<TestServer::Request> sent = fixture.requests();
-    QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent.first().path, path);
-    QVERIFY(sent.first().query.isEmpty());
+    QTRY_VERIFY(!fixture.vm->isLoadingStores());
+    QStringList paths;
+    for (const TestServer::Request &request : fixture.requests()) {
+        paths.append(request.path);
+        QVERIFY(request.query.isEmpty());
+    }
+    paths.sort();
+    QStringList expected{path};
+    if (storesFailedToo && path != QStringLiteral("/v1/vector_stores"))
+        expected.append(QStringLiteral("/v1/vector_stores"));
+    expected.sort();
+    QCOMPARE(paths, expected);
     QCOMPARE(view.messageBars()->bars().size(), 1);
 }
 
@@ -417,12 +429,20 @@ void WindowMessageBarsTest::connectionRefused_retryListsOnceReachable()
     QCOMPARE(bar->text(), QStringLiteral("Could not reach 127.0.0.1:%1: Connection refused.").arg(port));
     QCOMPARE(buttonTexts(bar), (QStringList{QStringLiteral("Retry"), QStringLiteral("Dismiss")}));
 
-    TestServer revived(seedWithFile(), {QStringLiteral("--port"), QString::number(port)});
+    // The stores' listing failed first; the bar shows the files' failure, and its Retry lists both.
+    QVERIFY(fixture.vm->vectorStores().isEmpty());
+    QJsonObject seed = seedWithFile();
+    QJsonObject account = seed.value("accounts").toArray().first().toObject();
+    account.insert("vector_stores", QJsonArray{QJsonObject{{"id", "vs_one"}, {"name", "One"}}});
+    seed.insert("accounts", QJsonArray{account});
+    TestServer revived(seed, {QStringLiteral("--port"), QString::number(port)});
     QVERIFY2(revived.isRunning(), qPrintable(revived.errorString()));
     buttonOf(bar, QStringLiteral("Retry"))->click();
     QTRY_VERIFY(!view.messageBars()->bar(QStringLiteral("listing")));
     QCOMPARE(fixture.vm->profileFiles().size(), 1);
     QCOMPARE(fixture.vm->profileFiles().first().id, QStringLiteral("file-a"));
+    QTRY_COMPARE(fixture.vm->vectorStores().size(), 1);
+    QCOMPARE(fixture.vm->vectorStores().first().id, QStringLiteral("vs_one"));
     QVERIFY(view.messageBars()->bars().isEmpty());
 }
 

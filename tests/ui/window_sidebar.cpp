@@ -619,7 +619,9 @@ void WindowSidebarTest::changedStores_rebuildOnlyFromTheFirstChange()
     QCOMPARE(rows.size(), after.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QCOMPARE(rows[i]->title(), after[i]);
-        QCOMPARE(rows[i] == before.value(i), i < keptRows);
+        // Through the guarded pointers: a new row may be made where a deleted one was.
+        const bool kept = i < watched.size() && !watched[i].isNull() && rows[i] == watched[i].data();
+        QCOMPARE(kept, i < keptRows);
     }
     // Rows that are not kept are gone, not left behind in the layout.
     for (qsizetype i = keptRows; i < watched.size(); ++i)

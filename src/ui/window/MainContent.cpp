@@ -167,8 +167,9 @@ MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager,
     });
     connect(&m_viewModel, &ViewModel::listingSucceeded, this,
             [this](ListingFailure::Kind kind, const QUuid &profileId, const QString &storeId) {
-                if (m_messageBars->bar(listingSource) &&
-                    m_listingBarSubject == listingSubject(int(kind), profileId, storeId))
+                const QString subject = listingSubject(int(kind), profileId, storeId);
+                m_failedListings.remove(subject);
+                if (m_messageBars->bar(listingSource) && m_listingBarSubject == subject)
                     m_messageBars->close(listingSource);
             });
     connect(&m_viewModel, &ViewModel::profilesChanged, this, &MainContent::closeStartupBarOnceResolved);
@@ -281,18 +282,12 @@ void MainContent::showListingFailure(const ListingFailure &failure)
     const ListingFailure::Kind kind = failure.kind;
     const QUuid profileId = failure.profileId;
     const QString storeId = failure.storeId;
-    bar->addAction(tr("Retry"), [this, kind, profileId, storeId] {
-        switch (kind) {
-        case ListingFailure::Kind::ProfileFiles:
-            m_viewModel.fetchProfileFiles(profileId, false);
-            break;
-        case ListingFailure::Kind::StoreFiles:
-            m_viewModel.fetchVectorFiles(storeId, false);
-            break;
-        case ListingFailure::Kind::Stores:
-            m_viewModel.fetchVectorStores(profileId);
-            break;
-        }
+    m_failedListings.insert(m_listingBarSubject, failure);
+    const QString shownSubject = m_listingBarSubject;
+    bar->addAction(tr("Retry"), [this, shownSubject] {
+        const QHash<QString, ListingFailure> failed = m_failedListings;
+        for (auto it = failed.cbegin(); it != failed.cend(); ++it)
+            retryListing(it.value(), it.key() == shownSubject);
     });
     if (failure.httpStatus == 401 || failure.httpStatus == 403) {
         bar->addAction(tr("Edit Profile\u2026"), [this, kind, profileId] {
@@ -304,6 +299,28 @@ void MainContent::showListingFailure(const ListingFailure &failure)
             m_sheet->setIsCreatingNewProfile(false);
             m_sheet->setShowingLoginSheet(true);
         });
+    }
+}
+
+void MainContent::retryListing(const ListingFailure &failure, bool shownOnTheBar)
+{
+    // What the bar shows is tried again as it stands; a failure it no longer shows only while it still
+    // belongs to what is on screen (another profile's files or another store's are not fetched into it).
+    switch (failure.kind) {
+    case ListingFailure::Kind::ProfileFiles:
+        if (shownOnTheBar || m_viewModel.selectedProfileId() == failure.profileId)
+            m_viewModel.fetchProfileFiles(failure.profileId, false);
+        break;
+    case ListingFailure::Kind::StoreFiles: {
+        const std::optional<VectorStore> &selected = m_viewModel.selectedVectorStore();
+        if (shownOnTheBar || (selected && selected->id == failure.storeId))
+            m_viewModel.fetchVectorFiles(failure.storeId, false);
+        break;
+    }
+    case ListingFailure::Kind::Stores:
+        if (shownOnTheBar || m_viewModel.hasProfile(failure.profileId))
+            m_viewModel.fetchVectorStores(failure.profileId);
+        break;
     }
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "viewmodel/BatchOutcome.h"
+#include "viewmodel/ListingFailure.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 class BatchDetailsDialog;
-struct ListingFailure;
 class LoadingOverlay;
 class MessageBarStack;
 class ProfileEditorState;
@@ -66,6 +67,7 @@ private:
     void updateDetail();
     void openProfileEditor();
     void showListingFailure(const ListingFailure &failure);
+    void retryListing(const ListingFailure &failure, bool shownOnTheBar);
     // The listing of every store's files behind the clean-up views ended on a failure.
     void showSweepFailure(const QString &error);
     // Keys that could not be read at start-up, and a secret store that failed or timed out.
@@ -93,4 +95,8 @@ private:
     QPointer<BatchDetailsDialog> m_batchDetails;
     // The listing the "listing" bar speaks of (kind, profile, store), so its success closes it.
     QString m_listingBarSubject;
+    // Listings that failed and have not succeeded since, by subject. One bar shows the latest; its Retry
+    // tries them all, so a failure the bar no longer shows (the stores, before the files failed) is not
+    // left behind.
+    QHash<QString, ListingFailure> m_failedListings;
 };
