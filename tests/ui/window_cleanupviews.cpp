@@ -4,6 +4,7 @@
 #include "ServiceFixture.h"
 #include "app/MainWindow.h"
 #include "ui/browser/ColumnFileView.h"
+#include "ui/browser/FileDetailsPane.h"
 #include "ui/browser/FileViewToolbar.h"
 #include "ui/browser/flows/FileBrowserFlows.h"
 #include "ui/common/MessageBar.h"
@@ -121,6 +122,7 @@ private Q_SLOTS:
     void cancel_stopsTheListingAndSaysSo();
     void halfListing_showsNoFailedFiles_data();
     void halfListing_showsNoFailedFiles();
+    void failedFileDetails_sayWhyItFailed();
     void failedFileActions_actOnVisibleSelectedRowsOnly_data();
     void failedFileActions_actOnVisibleSelectedRowsOnly();
     void failedFileActions_reportFailures_data();
@@ -255,6 +257,29 @@ void WindowCleanupViewsTest::halfListing_showsNoFailedFiles()
     QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
     QVERIFY(finished.wait(10000));
     QTRY_COMPARE(sorted(table->sortedFileIds()), (QStringList{"f1", "f2", "f3", "f4"}));
+}
+
+void WindowCleanupViewsTest::failedFileDetails_sayWhyItFailed()
+{
+    ServiceFixture fixture(seed());
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const Content content(fixture);
+    ColumnFileView *table = content.table;
+    QVERIFY(table);
+    QTRY_VERIFY(!fixture.vm->isLoadingStores());
+    QSignalSpy finished(&fixture.vm->storeFilesSweep(), &StoreFilesSweep::finished);
+    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
+    QVERIFY(finished.wait(10000));
+    QTRY_COMPARE(sorted(table->sortedFileIds()), (QStringList{"f1", "f2", "f3", "f4"}));
+    table->setDetailsShown(true);
+    table->setSelectedFileIds({"f4"});
+    FileDetailsPane *pane = table->detailsPane();
+    QTRY_COMPARE(pane->idField()->text(), QStringLiteral("f4"));
+    QCOMPARE(pane->valueOf(QStringLiteral("Status")), QStringLiteral("failed"));
+    // The store it failed in, and why.
+    QCOMPARE(pane->valueOf(QStringLiteral("Last error")), QStringLiteral("B \u2014 Unreadable."));
+    // The account file's own facts stay.
+    QVERIFY(!pane->valueOf(QStringLiteral("Size")).isEmpty());
 }
 
 void WindowCleanupViewsTest::failedFileActions_actOnVisibleSelectedRowsOnly_data()

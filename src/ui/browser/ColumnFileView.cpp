@@ -440,6 +440,13 @@ void ColumnFileView::refreshDetails()
             shown.createdAt = file.createdAt;
             break;
         }
+        if (m_viewModel.cleanupView() == CleanupView::failedToIndex) {
+            const int row = m_model->rowOfId(id);
+            if (row >= 0) {
+                shown.status = m_model->fileAt(row).statusText;
+                shown.lastError = m_model->fileAt(row).lastError();
+            }
+        }
         if (profileId) {
             for (const QString &storeId : m_viewModel.storeMembership().storesHolding(*profileId, id)) {
                 QString name = storeId;

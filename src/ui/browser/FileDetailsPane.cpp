@@ -159,6 +159,11 @@ void FileDetailsPane::showFile(const File &file)
         if (!file.lastError.isEmpty())
             addRow(tr("Last error"), shownText(file.lastError));
     } else {
+        // An account file shown for its failure in a store ("Failed to Index") says how it failed.
+        if (!file.status.isEmpty())
+            addRow(tr("Status"), file.status);
+        if (!file.lastError.isEmpty())
+            addRow(tr("Last error"), shownText(file.lastError));
         addRow(tr("In stores"), file.stores.isEmpty() ? tr("None listed") : file.stores.join(QLatin1Char('\n')));
     }
 }
