@@ -320,7 +320,9 @@ void StoreOperations::listNextStoreFiles(const std::shared_ptr<Listing> &listing
         finishPlan(listing);
         return;
     }
-    const auto [storeId, storeName] = listing->stores.at(listing->storeIndex);
+    // Named copies rather than a structured binding: the lambdas below capture them.
+    const QString storeId = listing->stores.at(listing->storeIndex).first;
+    const QString storeName = listing->stores.at(listing->storeIndex).second;
     std::optional<PagedListing::Request> request;
     if (after.isEmpty())
         request = listing->paging->startFirstPage(QStringLiteral("vector files of store ") + storeId);

@@ -1,3 +1,5 @@
+#include "Sanitizers.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -22,7 +24,7 @@ namespace {
 constexpr int kStartTimeoutMs = 10000;
 constexpr int kReadTimeoutMs = 120000;
 // The tool streams what it generates; more than this would mean it holds bodies whole.
-#if defined(__SANITIZE_ADDRESS__)
+#if QUENFOLD_ADDRESS_SANITIZER
 // AddressSanitizer keeps freed buffers in its quarantine (256 MiB by default) and pads every
 // allocation, so the tool's resident memory only shows growth far beyond that.
 constexpr qint64 kMemoryBoundKiB = 1024 * 1024;

@@ -162,7 +162,9 @@ void HttpClientTest::deletions_carryManyRequestsAtOnce()
     QCOMPARE(ids.size(), 200);
     const ApiProfile profile = f.addProfile(QStringLiteral("Main"), key);
     f.select(profile);
-    QVERIFY(f.server.setFaults(QJsonObject{{QStringLiteral("latency_ms"), 300}}));
+    // Long enough that every request is sent before the first answer, even on a loaded machine or under
+    // a sanitizer, where sending 200 takes a few hundred milliseconds.
+    QVERIFY(f.server.setFaults(QJsonObject{{QStringLiteral("latency_ms"), 1500}}));
     QVERIFY(f.server.resetRecord());
 
     int succeeded = 0;

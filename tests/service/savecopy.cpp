@@ -1,3 +1,4 @@
+#include "Sanitizers.h"
 #include "TestServer.h"
 #include "api/HttpClient.h"
 #include "viewmodel/FileCopyDownload.h"
@@ -96,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(targetAbsentHalfWay);
         QCOMPARE(entriesOf(dir), QStringList{"copy.bin"});
         QVERIFY(holdsRepeatedLine(target, "This is the generated text of big.bin (file-big).\n", kBigBytes));
-#if defined(__SANITIZE_ADDRESS__)
+#if QUENFOLD_ADDRESS_SANITIZER
         // AddressSanitizer keeps freed blocks in its quarantine (256 MB by default) instead of reusing
         // them, so resident memory measures the quarantine there, not the download.
         qInfo("resident growth under AddressSanitizer: %lld bytes (not compared)", peak - before);

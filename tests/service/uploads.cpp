@@ -1,3 +1,4 @@
+#include "Sanitizers.h"
 #include "ServiceFixture.h"
 
 #include <QDir>
@@ -433,7 +434,7 @@ void UploadsTest::largeFile_isStreamedNotLoaded()
     QVERIFY(outcome.ok);
     const TestServer::Request upload = f.requests().first();
     QCOMPARE(upload.bodySize, size + expectedForm(boundaryOf(upload), "large.bin", "", "assistants").size());
-#if defined(__SANITIZE_ADDRESS__)
+#if QUENFOLD_ADDRESS_SANITIZER
     // AddressSanitizer keeps freed buffers in its quarantine (256 MiB by default), so the resident
     // peak says nothing about what the upload held; the plain build makes this check.
     Q_UNUSED(before)
