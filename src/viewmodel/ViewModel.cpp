@@ -21,7 +21,8 @@ ViewModel::Parts::Parts(ViewModel &viewModel, int maxListingPages)
       uploads(std::make_unique<UploadSteps>(*client, viewModel)),
       fileNames(std::make_unique<FileNameResolver>(*client)),
       sweep(std::make_unique<StoreFilesSweep>(*client, membership)),
-      storeRefresh(std::make_unique<StoreRefresh>(viewModel, *client)), maxListingPages(maxListingPages)
+      storeRefresh(std::make_unique<StoreRefresh>(viewModel, *client)),
+      failedListings(std::make_unique<FailedListings>(viewModel)), maxListingPages(maxListingPages)
 {}
 
 ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent)
@@ -162,6 +163,11 @@ StoreRefresh &ViewModel::storeRefresh() const
 void ViewModel::noteStoreChanged(const QString &storeId, const QUuid &profileId)
 {
     m_parts->storeRefresh->storeChanged(storeId, profileId);
+}
+
+FailedListings &ViewModel::failedListings() const
+{
+    return *m_parts->failedListings;
 }
 
 StoreMembership &ViewModel::storeMembership() const

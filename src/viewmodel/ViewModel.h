@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class FailedListings;
 class FileNameResolver;
 class StoreRefresh;
 class StoreFilesSweep;
@@ -270,6 +271,8 @@ public:
     StoreRefresh &storeRefresh() const;
     // Which listed store holds which file, from every store-file listing shown so far.
     StoreMembership &storeMembership() const;
+    // Listings that failed and have not succeeded since; "not loaded" rather than "none" for them.
+    FailedListings &failedListings() const;
     // The sweep that lists every store's files for the clean-up views.
     StoreFilesSweep &storeFilesSweep() const;
     // Account mode lists every file, or a clean-up view; a change of profile or mode returns to every file.

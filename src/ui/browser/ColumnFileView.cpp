@@ -19,6 +19,7 @@
 #include "ui/common/LoadingOverlay.h"
 #include "util/Log.h"
 #include "viewmodel/FailedFileRepair.h"
+#include "viewmodel/FailedListings.h"
 #include "viewmodel/FileNameResolver.h"
 #include "viewmodel/StoreFilesSweep.h"
 #include "viewmodel/StoreMembership.h"
@@ -228,6 +229,7 @@ void ColumnFileView::connectViewModel()
         connect(vm, signal, this, &ColumnFileView::refreshLoadMoreRow);
     for (auto signal : {&ViewModel::isLoadingFilesChanged, &ViewModel::isLoadingProfileFilesChanged})
         connect(vm, signal, this, &ColumnFileView::refreshOverlays);
+    connect(&vm->failedListings(), &FailedListings::changed, this, &ColumnFileView::refreshOverlays);
 }
 
 ViewModel &ColumnFileView::viewModel() const
@@ -699,12 +701,25 @@ void ColumnFileView::refreshLoadMoreRow()
     m_list->refreshLoadMoreRow(loading);
 }
 
+bool ColumnFileView::shownListingFailed() const
+{
+    const FailedListings &failed = m_viewModel.failedListings();
+    if (isProfileMode()) {
+        const std::optional<QUuid> &profileId = m_viewModel.selectedProfileId();
+        return profileId && failed.contains(ListingFailure::Kind::ProfileFiles, *profileId);
+    }
+    const std::optional<VectorStore> &store = m_viewModel.selectedVectorStore();
+    return store && failed.contains(ListingFailure::Kind::StoreFiles, store->profileId, store->id);
+}
+
 void ColumnFileView::refreshOverlays()
 {
     const bool profileMode = isProfileMode();
     // The empty state looks at the whole list, before the profile filter.
     const bool empty = profileMode ? m_viewModel.profileFiles().isEmpty() : m_viewModel.files().isEmpty();
     m_listStack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_list);
+    if (empty)
+        m_empty->setNotLoaded(shownListingFailed());
     // Column titles over "No Files" would name nothing, and the hidden table cannot lay them out.
     m_headers->setVisible(!empty);
     const bool loading = profileMode ? m_viewModel.isLoadingProfileFiles() && !m_profileLoadingShownElsewhere

@@ -163,6 +163,9 @@ private:
     void refreshChrome();
     void refreshLoadMoreRow();
     void refreshOverlays();
+    // Whether the listing of what the mode shows (the account's files or the store's) failed and has not
+    // succeeded since.
+    bool shownListingFailed() const;
     void refreshColumnGeometry();
     void selectionChanged();
     void forgetDeletedFiles(const QSet<QString> &deletedIds);

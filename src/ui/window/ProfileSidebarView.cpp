@@ -11,6 +11,7 @@
 #include "util/ByteSize.h"
 #include "util/Log.h"
 #include "util/ShownText.h"
+#include "viewmodel/FailedListings.h"
 #include "viewmodel/StoreFilesSweep.h"
 #include "viewmodel/StoreMembership.h"
 #include "viewmodel/ViewModel.h"
@@ -269,6 +270,7 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
         m_listedAccounts.remove(failure.profileId);
         refreshAccountTotal();
     });
+    connect(&m_viewModel.failedListings(), &FailedListings::changed, this, &ProfileSidebarView::refreshNoStoresText);
     connect(&m_viewModel, &ViewModel::selectedVectorStoreChanged, this, &ProfileSidebarView::updateHighlights);
     connect(&m_viewModel, &ViewModel::isProfileFilesSelectedChanged, this, &ProfileSidebarView::updateHighlights);
     connect(&m_viewModel, &ViewModel::isLoadingStoresChanged, this,
@@ -482,12 +484,21 @@ void ProfileSidebarView::rebuildStoreRows()
     }
     m_shownStores = stores;
     m_noStores->setVisible(stores.isEmpty());
+    refreshNoStoresText();
     const bool capped = rowCount < stores.size();
     if (capped)
         m_moreStores->setText(tr("Showing the first %1 of %2 vector stores")
                                   .arg(QLocale().toString(rowCount), QLocale().toString(stores.size())));
     m_moreStores->setVisible(capped && m_storesOpen);
     updateHighlights();
+}
+
+void ProfileSidebarView::refreshNoStoresText()
+{
+    // "No vector stores" says the account has none; after a failed listing that is not known.
+    const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
+    const bool failed = profileId && m_viewModel.failedListings().contains(ListingFailure::Kind::Stores, *profileId);
+    m_noStores->setText(failed ? tr("Vector stores not loaded") : tr("No vector stores"));
 }
 
 void ProfileSidebarView::updateHighlights()
