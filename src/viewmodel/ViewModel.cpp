@@ -223,6 +223,15 @@ bool ViewModel::hasProfile(const QUuid &profileId) const
                        [&profileId](const ApiProfile &profile) { return profile.id == profileId; });
 }
 
+std::optional<ApiProfile> ViewModel::profileWithId(const QUuid &profileId) const
+{
+    const auto found = std::find_if(m_profiles.cbegin(), m_profiles.cend(),
+                                    [&profileId](const ApiProfile &profile) { return profile.id == profileId; });
+    if (found == m_profiles.cend())
+        return std::nullopt;
+    return *found;
+}
+
 void ViewModel::reloadCurrentView()
 {
     if (m_isProfileFilesSelected) {

@@ -250,6 +250,8 @@ public:
     bool refusesStoreOfAnotherProfile(const QString &storeId, const QUuid &profileId, const QString &action) const;
     // Whether the profile is still in the list (a deleted profile's requests are not tried again).
     bool hasProfile(const QUuid &profileId) const;
+    // The profile of that id as it is now (name, key, base URL), if it is still in the list.
+    std::optional<ApiProfile> profileWithId(const QUuid &profileId) const;
     // F5: the first page of what the pane shows, account files or the selected store's files.
     void reloadCurrentView();
 

@@ -111,6 +111,18 @@ struct Content
     ProfileSidebarView *sidebar = nullptr;
 };
 
+// Opens "Failed to Index" once the sidebar has listed the stores and waits until every store's files
+// are listed: the seed's four failures are shown. Fails the running test otherwise.
+void openFailedToIndex(ServiceFixture &fixture, const Content &content)
+{
+    QVERIFY(content.table);
+    QTRY_VERIFY(!fixture.vm->isLoadingStores());
+    QSignalSpy finished(&fixture.vm->storeFilesSweep(), &StoreFilesSweep::finished);
+    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
+    QVERIFY(finished.wait(10000));
+    QTRY_COMPARE(sorted(content.table->sortedFileIds()), (QStringList{"f1", "f2", "f3", "f4"}));
+}
+
 } // namespace
 
 class WindowCleanupViewsTest final : public QObject
@@ -264,13 +276,10 @@ void WindowCleanupViewsTest::failedFileDetails_sayWhyItFailed()
     ServiceFixture fixture(seed());
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const Content content(fixture);
+    openFailedToIndex(fixture, content);
+    if (QTest::currentTestFailed())
+        return;
     ColumnFileView *table = content.table;
-    QVERIFY(table);
-    QTRY_VERIFY(!fixture.vm->isLoadingStores());
-    QSignalSpy finished(&fixture.vm->storeFilesSweep(), &StoreFilesSweep::finished);
-    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
-    QVERIFY(finished.wait(10000));
-    QTRY_COMPARE(sorted(table->sortedFileIds()), (QStringList{"f1", "f2", "f3", "f4"}));
     table->setDetailsShown(true);
     table->setSelectedFileIds({"f4"});
     FileDetailsPane *pane = table->detailsPane();
@@ -303,13 +312,10 @@ void WindowCleanupViewsTest::failedFileActions_actOnVisibleSelectedRowsOnly()
     ServiceFixture fixture(seed());
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const Content content(fixture);
+    openFailedToIndex(fixture, content);
+    if (QTest::currentTestFailed())
+        return;
     ColumnFileView *table = content.table;
-    QVERIFY(table);
-    QTRY_VERIFY(!fixture.vm->isLoadingStores());
-    QSignalSpy finished(&fixture.vm->storeFilesSweep(), &StoreFilesSweep::finished);
-    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
-    QVERIFY(finished.wait(10000));
-    QTRY_COMPARE(sorted(table->sortedFileIds()), (QStringList{"f1", "f2", "f3", "f4"}));
 
     // Everything selected, then narrowed to the PDFs: f3 leaves the selection with its row.
     table->selectAllFiles();
@@ -378,16 +384,13 @@ void WindowCleanupViewsTest::failedFileActions_reportFailures()
     ServiceFixture fixture(seed());
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const Content content(fixture);
+    openFailedToIndex(fixture, content);
+    if (QTest::currentTestFailed())
+        return;
     ColumnFileView *table = content.table;
-    QVERIFY(table);
     // As the main window does.
     connect(&table->flows(), &FileBrowserFlows::batchFinished, content.view.get(), &MainContent::showBatchOutcome);
     connect(content.view.get(), &MainContent::retryFailedRequested, &table->flows(), &FileBrowserFlows::retryFailed);
-    QTRY_VERIFY(!fixture.vm->isLoadingStores());
-    QSignalSpy listed(&fixture.vm->storeFilesSweep(), &StoreFilesSweep::finished);
-    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
-    QVERIFY(listed.wait(10000));
-    QTRY_COMPARE(sorted(table->sortedFileIds()), (QStringList{"f1", "f2", "f3", "f4"}));
     QTest::keyClicks(table->toolbar()->filterField(), QStringLiteral(".pdf"));
     QTRY_COMPARE(sorted(table->sortedFileIds()), (QStringList{"f1", "f2", "f4"}));
     table->selectAllFiles();

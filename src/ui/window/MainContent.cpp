@@ -233,14 +233,12 @@ void MainContent::showSweepFailure(const QString &error)
 
 void MainContent::showListingFailure(const ListingFailure &failure)
 {
-    const QList<ApiProfile> &profiles = m_viewModel.profiles();
-    const auto profile = std::find_if(profiles.cbegin(), profiles.cend(),
-                                      [&](const ApiProfile &p) { return p.id == failure.profileId; });
-    const QString apiKey = profile != profiles.cend() ? profile->apiKey : QString();
+    const std::optional<ApiProfile> profile = m_viewModel.profileWithId(failure.profileId);
+    const QString apiKey = profile ? profile->apiKey : QString();
 
     QString subject;
     if (failure.kind != ListingFailure::Kind::StoreFiles) {
-        subject = profile != profiles.cend() ? profile->name : failure.profileId.toString(QUuid::WithoutBraces);
+        subject = profile ? profile->name : failure.profileId.toString(QUuid::WithoutBraces);
     } else {
         subject = failure.storeId;
         const std::optional<VectorStore> &selected = m_viewModel.selectedVectorStore();

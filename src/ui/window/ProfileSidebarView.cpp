@@ -309,12 +309,8 @@ void ProfileSidebarView::resolveDisplayedName(const std::optional<QUuid> &id)
 {
     if (!id)
         return;
-    for (const ApiProfile &profile : m_viewModel.profiles()) {
-        if (profile.id == *id) {
-            setSelectedProfile(profile.name);
-            return;
-        }
-    }
+    if (const std::optional<ApiProfile> profile = m_viewModel.profileWithId(*id))
+        setSelectedProfile(profile->name);
 }
 
 void ProfileSidebarView::setSelectedProfile(const QString &name)
@@ -329,9 +325,7 @@ void ProfileSidebarView::onProfilesChanged()
     if (count != m_previousProfilesCount) {
         if (count < m_previousProfilesCount) {
             const std::optional<QUuid> selected = m_viewModel.selectedProfileId();
-            const bool matches = selected && std::any_of(m_viewModel.profiles().cbegin(), m_viewModel.profiles().cend(),
-                                                         [&](const ApiProfile &p) { return p.id == *selected; });
-            if (matches)
+            if (selected && m_viewModel.hasProfile(*selected))
                 resolveDisplayedName(selected);
             else if (!m_viewModel.profiles().isEmpty())
                 setSelectedProfile(m_viewModel.profiles().first().name);
@@ -339,8 +333,6 @@ void ProfileSidebarView::onProfilesChanged()
         m_previousProfilesCount = count;
     }
     rebuildMenu();
-    // The menu's icons are drawn in the text colour.
-    connect(&Theme::notifier(), &Theme::Notifier::changed, this, &ProfileSidebarView::rebuildMenu);
     rebuildSections();
 }
 
@@ -620,12 +612,8 @@ QString ProfileSidebarView::storeDisplayName(const VectorStore &store)
 void ProfileSidebarView::chooseProfile(const QUuid &id)
 {
     m_viewModel.setSelectedProfileId(id);
-    for (const ApiProfile &profile : m_viewModel.profiles()) {
-        if (profile.id == id) {
-            setSelectedProfile(profile.name);
-            break;
-        }
-    }
+    if (const std::optional<ApiProfile> profile = m_viewModel.profileWithId(id))
+        setSelectedProfile(profile->name);
 }
 
 void ProfileSidebarView::requestAddProfile(bool logIt)
