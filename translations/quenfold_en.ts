@@ -432,6 +432,14 @@
         <source>Drag files here to upload</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Files Not Loaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use Retry above or press F5 to try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FailedFileRepair</name>
@@ -1241,6 +1249,10 @@
     </message>
     <message>
         <source>Cancelled: %1 of %2 stores listed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vector stores not loaded</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
