@@ -399,6 +399,11 @@
         <source>Retry Indexing</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>; </source>
+        <extracomment>Between the reasons of a file that failed in several vector stores.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ColumnHeadersView</name>

@@ -112,15 +112,17 @@ struct Content
 };
 
 // Opens "Failed to Index" once the sidebar has listed the stores and waits until every store's files
-// are listed: the seed's four failures are shown. Fails the running test otherwise.
-void openFailedToIndex(ServiceFixture &fixture, const Content &content)
+// are listed and the rows are `shown` (the seed's four failures by default). Fails the running test
+// otherwise.
+void openFailedToIndex(ServiceFixture &fixture, const Content &content,
+                       const QStringList &shown = {"f1", "f2", "f3", "f4"})
 {
     QVERIFY(content.table);
     QTRY_VERIFY(!fixture.vm->isLoadingStores());
     QSignalSpy finished(&fixture.vm->storeFilesSweep(), &StoreFilesSweep::finished);
     QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
     QVERIFY(finished.wait(10000));
-    QTRY_COMPARE(sorted(content.table->sortedFileIds()), (QStringList{"f1", "f2", "f3", "f4"}));
+    QTRY_COMPARE(sorted(content.table->sortedFileIds()), shown);
 }
 
 } // namespace
@@ -139,6 +141,8 @@ private Q_SLOTS:
     void failedFileActions_actOnVisibleSelectedRowsOnly();
     void failedFileActions_reportFailures_data();
     void failedFileActions_reportFailures();
+    void failedInTwoStores_oneRowActingOnBoth_data();
+    void failedInTwoStores_oneRowActingOnBoth();
 };
 
 void WindowCleanupViewsTest::title_namesTheViewShown()
@@ -434,6 +438,55 @@ void WindowCleanupViewsTest::failedFileActions_reportFailures()
     QCOMPARE(sorted(sent), sorted(retried));
     QTRY_COMPARE(content.view->messageBars()->bar(QStringLiteral("batch"))->text(), retrySummary);
     QCOMPARE(content.view->messageBars()->bar(QStringLiteral("batch"))->kind(), MessageBar::Kind::Success);
+}
+
+void WindowCleanupViewsTest::failedInTwoStores_oneRowActingOnBoth_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("changes");
+    const QStringList removals{"DELETE /v1/vector_stores/vs_a/files/f1", "DELETE /v1/vector_stores/vs_b/files/f1"};
+    QTest::newRow("remove from store") << QStringLiteral("Remove from Store") << removals;
+    QTest::newRow("retry indexing") << QStringLiteral("Retry Indexing")
+                                    << removals + QStringList{"POST /v1/vector_stores/vs_a/files f1",
+                                                              "POST /v1/vector_stores/vs_b/files f1"};
+}
+
+void WindowCleanupViewsTest::failedInTwoStores_oneRowActingOnBoth()
+{
+    // f1 failed in A and in B; f2 in A only. Rows are keyed by file id, so f1 is one row for both.
+    QFETCH(QString, action);
+    QFETCH(QStringList, changes);
+    QJsonObject failedInB = storeFile("f1", "failed");
+    failedInB.insert("last_error", QJsonObject{{"code", "file_too_large"}, {"message", "Too large."}});
+    const QJsonArray stores{QJsonObject{{"id", "vs_a"},
+                                        {"name", "A"},
+                                        {"files", QJsonArray{storeFile("f1", "failed"), storeFile("f2", "failed")}}},
+                            QJsonObject{{"id", "vs_b"}, {"name", "B"}, {"files", QJsonArray{failedInB}}}};
+    const QJsonArray files{accountFile("f1", "alpha.pdf"), accountFile("f2", "beta.pdf")};
+    ServiceFixture fixture(
+        {{"accounts", QJsonArray{QJsonObject{{"key", key}, {"files", files}, {"vector_stores", stores}}}}});
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const Content content(fixture);
+    openFailedToIndex(fixture, content, {"f1", "f2"});
+    if (QTest::currentTestFailed())
+        return;
+    ColumnFileView *table = content.table;
+    // The row and the details name both stores and why each failed.
+    table->setDetailsShown(true);
+    table->setSelectedFileIds({"f1"});
+    QTRY_COMPARE(table->detailsPane()->idField()->text(), QStringLiteral("f1"));
+    QCOMPARE(table->detailsPane()->valueOf(QStringLiteral("Last error")),
+             QStringLiteral("A \u2014 Unreadable.; B \u2014 Too large."));
+
+    fixture.server.resetRecord();
+    QMenu *menu = table->createContextMenu("f1");
+    QAction *chosen = actionNamed(menu, action);
+    QVERIFY(chosen);
+    chosen->trigger();
+    delete menu;
+    QTRY_COMPARE(fixture.changesSent(), changes);
+    QTRY_COMPARE(table->sortedFileIds(), QStringList{"f2"});
+    QCOMPARE(fixture.changesSent(), changes);
 }
 
 QTEST_MAIN(WindowCleanupViewsTest)
