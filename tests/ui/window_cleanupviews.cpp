@@ -111,6 +111,15 @@ struct Content
     ProfileSidebarView *sidebar = nullptr;
 };
 
+// Chooses `text` in the row menu of `rowId`, as a right click on that row offers it.
+void chooseInRowMenu(ColumnFileView *table, const QString &rowId, const QString &text)
+{
+    std::unique_ptr<QMenu> menu(table->createContextMenu(rowId));
+    QAction *chosen = actionNamed(menu.get(), text);
+    QVERIFY2(chosen, qPrintable(text));
+    chosen->trigger();
+}
+
 // Opens "Failed to Index" once the sidebar has listed the stores and waits until every store's files
 // are listed and the rows are `shown` (the seed's four failures by default). Fails the running test
 // otherwise.
@@ -329,11 +338,9 @@ void WindowCleanupViewsTest::failedFileActions_actOnVisibleSelectedRowsOnly()
     QCOMPARE(table->selectedFileIds(), (QSet<QString>{"f1", "f2", "f4"}));
 
     fixture.server.resetRecord();
-    QMenu *menu = table->createContextMenu("f2");
-    QAction *chosen = actionNamed(menu, action);
-    QVERIFY(chosen);
-    chosen->trigger();
-    delete menu;
+    chooseInRowMenu(table, "f2", action);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE(fixture.changesSent(), changes);
     // Their failures are gone from the view; f3, selected before it was hidden, is untouched.
     QTRY_VERIFY(table->sortedFileIds().isEmpty());
@@ -401,11 +408,9 @@ void WindowCleanupViewsTest::failedFileActions_reportFailures()
 
     QVERIFY(fixture.server.setFaults({{"rules", QJsonArray{fault}}}));
     QSignalSpy ended(&table->flows(), &FileBrowserFlows::batchFinished);
-    QMenu *menu = table->createContextMenu("f2");
-    QAction *chosen = actionNamed(menu, action);
-    QVERIFY(chosen);
-    chosen->trigger();
-    delete menu;
+    chooseInRowMenu(table, "f2", action);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(ended.wait(10000));
     const auto outcome = ended.first().first().value<BatchOutcome>();
     QCOMPARE(outcome.total, 3);
@@ -479,11 +484,9 @@ void WindowCleanupViewsTest::failedInTwoStores_oneRowActingOnBoth()
              QStringLiteral("A \u2014 Unreadable.; B \u2014 Too large."));
 
     fixture.server.resetRecord();
-    QMenu *menu = table->createContextMenu("f1");
-    QAction *chosen = actionNamed(menu, action);
-    QVERIFY(chosen);
-    chosen->trigger();
-    delete menu;
+    chooseInRowMenu(table, "f1", action);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE(fixture.changesSent(), changes);
     QTRY_COMPARE(table->sortedFileIds(), QStringList{"f2"});
     QCOMPARE(fixture.changesSent(), changes);
