@@ -399,6 +399,11 @@
         <source>Retry Indexing</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>; </source>
+        <extracomment>Between the reasons of a file that failed in several vector stores.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ColumnHeadersView</name>
@@ -430,6 +435,14 @@
     </message>
     <message>
         <source>Drag files here to upload</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Files Not Loaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use Retry above or press F5 to try again.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1241,6 +1254,10 @@
     </message>
     <message>
         <source>Cancelled: %1 of %2 stores listed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vector stores not loaded</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

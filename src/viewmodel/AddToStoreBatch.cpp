@@ -133,10 +133,8 @@ void AddToStoreBatch::start()
         }
     }
 
-    const QList<ApiProfile> &profiles = m_viewModel.profiles();
-    const auto profile = std::find_if(profiles.cbegin(), profiles.cend(),
-                                      [&](const ApiProfile &candidate) { return candidate.id == m_store.profileId; });
-    if (profile == profiles.cend()) {
+    const std::optional<ApiProfile> profile = m_viewModel.profileWithId(m_store.profileId);
+    if (!profile) {
         logLine(QStringLiteral("DEBUG: No profile found for vector store"));
         stop(tr("The vector store's profile no longer exists"));
         return;

@@ -7,20 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The profile as it is now: a deleted profile's stores are not asked for, its answers not applied.
-std::optional<ApiProfile> profileWithId(const ViewModel &viewModel, const QUuid &profileId)
-{
-    for (const ApiProfile &profile : viewModel.profiles()) {
-        if (profile.id == profileId)
-            return profile;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 StoreRefresh::StoreRefresh(ViewModel &viewModel, HttpClient &client, QObject *parent)
     : QObject(parent), m_viewModel(viewModel), m_client(client)
 {
@@ -65,7 +51,8 @@ void StoreRefresh::fetchPending()
 
 void StoreRefresh::fetch(const QString &storeId, const QUuid &profileId)
 {
-    const std::optional<ApiProfile> profile = profileWithId(m_viewModel, profileId);
+    // The profile as it is now: a deleted profile's stores are not asked for, its answers not applied.
+    const std::optional<ApiProfile> profile = m_viewModel.profileWithId(profileId);
     if (!profile)
         return;
     m_inFlight.insert(storeId);
@@ -85,7 +72,7 @@ void StoreRefresh::fetch(const QString &storeId, const QUuid &profileId)
 
 void StoreRefresh::apply(const QUuid &profileId, const StoreData &data)
 {
-    const std::optional<ApiProfile> profile = profileWithId(m_viewModel, profileId);
+    const std::optional<ApiProfile> profile = m_viewModel.profileWithId(profileId);
     if (!profile)
         return;
     QList<VectorStore> stores = m_viewModel.vectorStores();

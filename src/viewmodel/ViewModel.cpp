@@ -21,7 +21,8 @@ ViewModel::Parts::Parts(ViewModel &viewModel, int maxListingPages)
       uploads(std::make_unique<UploadSteps>(*client, viewModel)),
       fileNames(std::make_unique<FileNameResolver>(*client)),
       sweep(std::make_unique<StoreFilesSweep>(*client, membership)),
-      storeRefresh(std::make_unique<StoreRefresh>(viewModel, *client)), maxListingPages(maxListingPages)
+      storeRefresh(std::make_unique<StoreRefresh>(viewModel, *client)),
+      failedListings(std::make_unique<FailedListings>(viewModel)), maxListingPages(maxListingPages)
 {}
 
 ViewModel::ViewModel(const ViewModelConfig &config, QObject *parent)
@@ -164,6 +165,11 @@ void ViewModel::noteStoreChanged(const QString &storeId, const QUuid &profileId)
     m_parts->storeRefresh->storeChanged(storeId, profileId);
 }
 
+FailedListings &ViewModel::failedListings() const
+{
+    return *m_parts->failedListings;
+}
+
 StoreMembership &ViewModel::storeMembership() const
 {
     return m_parts->membership;
@@ -215,6 +221,15 @@ bool ViewModel::hasProfile(const QUuid &profileId) const
 {
     return std::any_of(m_profiles.cbegin(), m_profiles.cend(),
                        [&profileId](const ApiProfile &profile) { return profile.id == profileId; });
+}
+
+std::optional<ApiProfile> ViewModel::profileWithId(const QUuid &profileId) const
+{
+    const auto found = std::find_if(m_profiles.cbegin(), m_profiles.cend(),
+                                    [&profileId](const ApiProfile &profile) { return profile.id == profileId; });
+    if (found == m_profiles.cend())
+        return std::nullopt;
+    return *found;
 }
 
 void ViewModel::reloadCurrentView()

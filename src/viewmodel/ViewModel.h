@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class FailedListings;
 class FileNameResolver;
 class StoreRefresh;
 class StoreFilesSweep;
@@ -249,6 +250,8 @@ public:
     bool refusesStoreOfAnotherProfile(const QString &storeId, const QUuid &profileId, const QString &action) const;
     // Whether the profile is still in the list (a deleted profile's requests are not tried again).
     bool hasProfile(const QUuid &profileId) const;
+    // The profile of that id as it is now (name, key, base URL), if it is still in the list.
+    std::optional<ApiProfile> profileWithId(const QUuid &profileId) const;
     // F5: the first page of what the pane shows, account files or the selected store's files.
     void reloadCurrentView();
 
@@ -270,6 +273,8 @@ public:
     StoreRefresh &storeRefresh() const;
     // Which listed store holds which file, from every store-file listing shown so far.
     StoreMembership &storeMembership() const;
+    // Listings that failed and have not succeeded since; "not loaded" rather than "none" for them.
+    FailedListings &failedListings() const;
     // The sweep that lists every store's files for the clean-up views.
     StoreFilesSweep &storeFilesSweep() const;
     // Account mode lists every file, or a clean-up view; a change of profile or mode returns to every file.

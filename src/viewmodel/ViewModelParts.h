@@ -2,6 +2,7 @@
 
 #include "api/HttpClient.h"
 #include "viewmodel/AccountFilesListing.h"
+#include "viewmodel/FailedListings.h"
 #include "viewmodel/FileNameResolver.h"
 #include "viewmodel/StatusWatch.h"
 #include "viewmodel/StoreFilesListing.h"
@@ -29,5 +30,6 @@ struct ViewModel::Parts
     StoreMembership membership;
     std::unique_ptr<StoreFilesSweep> sweep;
     std::unique_ptr<StoreRefresh> storeRefresh;
+    std::unique_ptr<FailedListings> failedListings;
     int maxListingPages;
 };

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void names_roundTrip();
     void clearButton_isOursInTheCurrentColours_data();
     void clearButton_isOursInTheCurrentColours();
+    void menuBarOverflow_followsTheColours_data() { clearButton_isOursInTheCurrentColours_data(); }
+    void menuBarOverflow_followsTheColours();
 };
 
 void AppAppearanceTest::palettes_textReadsOnItsBackground_data()
@@ -242,6 +245,40 @@ void AppAppearanceTest::clearButton_isOursInTheCurrentColours()
     QVERIFY(button);
     button->click();
     QVERIFY(field.text().isEmpty());
+}
+
+void AppAppearanceTest::menuBarOverflow_followsTheColours()
+{
+    // The menu bar takes its overflow button's icon when it is made, in the colours of that moment.
+    QFETCH(QList<Theme::Appearance>, sequence);
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    Theme::apply(*app, sequence.first());
+    QMainWindow window;
+    for (const QString &title : {QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"),
+                                 QStringLiteral("Window"), QStringLiteral("Help")})
+        window.menuBar()->addMenu(title);
+    window.resize(120, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *overflow = window.menuBar()->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+    QVERIFY(overflow);
+    QTRY_VERIFY(overflow->isVisible());
+    window.grab();
+
+    const auto rendering = [](const QIcon &icon, const QColor &color) {
+        return icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32) ==
+               Icons::pixmap(Icons::Name::ChevronRight, 16, color).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    for (const Theme::Appearance appearance : sequence) {
+        Theme::apply(*app, appearance);
+        const QColor ink = WindowStyle::iconColor();
+        const QColor other = Theme::isDark(QApplication::palette()) ? Theme::lightPalette().color(QPalette::WindowText)
+                                                                    : Theme::darkPalette().color(QPalette::WindowText);
+        QVERIFY(rendering(overflow->icon(), ink));
+        QVERIFY(!rendering(overflow->icon(), other));
+        QVERIFY(iconStandsOut(overflow->icon(), QApplication::palette().color(QPalette::Window)));
+        window.grab();
+    }
 }
 
 QTEST_MAIN(AppAppearanceTest)

@@ -111,6 +111,29 @@ struct Content
     ProfileSidebarView *sidebar = nullptr;
 };
 
+// Chooses `text` in the row menu of `rowId`, as a right click on that row offers it.
+void chooseInRowMenu(ColumnFileView *table, const QString &rowId, const QString &text)
+{
+    std::unique_ptr<QMenu> menu(table->createContextMenu(rowId));
+    QAction *chosen = actionNamed(menu.get(), text);
+    QVERIFY2(chosen, qPrintable(text));
+    chosen->trigger();
+}
+
+// Opens "Failed to Index" once the sidebar has listed the stores and waits until every store's files
+// are listed and the rows are `shown` (the seed's four failures by default). Fails the running test
+// otherwise.
+void openFailedToIndex(ServiceFixture &fixture, const Content &content,
+                       const QStringList &shown = {"f1", "f2", "f3", "f4"})
+{
+    QVERIFY(content.table);
+    QTRY_VERIFY(!fixture.vm->isLoadingStores());
+    QSignalSpy finished(&fixture.vm->storeFilesSweep(), &StoreFilesSweep::finished);
+    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
+    QVERIFY(finished.wait(10000));
+    QTRY_COMPARE(sorted(content.table->sortedFileIds()), shown);
+}
+
 } // namespace
 
 class WindowCleanupViewsTest final : public QObject
@@ -127,6 +150,8 @@ private Q_SLOTS:
     void failedFileActions_actOnVisibleSelectedRowsOnly();
     void failedFileActions_reportFailures_data();
     void failedFileActions_reportFailures();
+    void failedInTwoStores_oneRowActingOnBoth_data();
+    void failedInTwoStores_oneRowActingOnBoth();
 };
 
 void WindowCleanupViewsTest::title_namesTheViewShown()
@@ -264,13 +289,10 @@ void WindowCleanupViewsTest::failedFileDetails_sayWhyItFailed()
     ServiceFixture fixture(seed());
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const Content content(fixture);
+    openFailedToIndex(fixture, content);
+    if (QTest::currentTestFailed())
+        return;
     ColumnFileView *table = content.table;
-    QVERIFY(table);
-    QTRY_VERIFY(!fixture.vm->isLoadingStores());
-    QSignalSpy finished(&fixture.vm->storeFilesSweep(), &StoreFilesSweep::finished);
-    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
-    QVERIFY(finished.wait(10000));
-    QTRY_COMPARE(sorted(table->sortedFileIds()), (QStringList{"f1", "f2", "f3", "f4"}));
     table->setDetailsShown(true);
     table->setSelectedFileIds({"f4"});
     FileDetailsPane *pane = table->detailsPane();
@@ -303,13 +325,10 @@ void WindowCleanupViewsTest::failedFileActions_actOnVisibleSelectedRowsOnly()
     ServiceFixture fixture(seed());
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const Content content(fixture);
+    openFailedToIndex(fixture, content);
+    if (QTest::currentTestFailed())
+        return;
     ColumnFileView *table = content.table;
-    QVERIFY(table);
-    QTRY_VERIFY(!fixture.vm->isLoadingStores());
-    QSignalSpy finished(&fixture.vm->storeFilesSweep(), &StoreFilesSweep::finished);
-    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
-    QVERIFY(finished.wait(10000));
-    QTRY_COMPARE(sorted(table->sortedFileIds()), (QStringList{"f1", "f2", "f3", "f4"}));
 
     // Everything selected, then narrowed to the PDFs: f3 leaves the selection with its row.
     table->selectAllFiles();
@@ -319,11 +338,9 @@ void WindowCleanupViewsTest::failedFileActions_actOnVisibleSelectedRowsOnly()
     QCOMPARE(table->selectedFileIds(), (QSet<QString>{"f1", "f2", "f4"}));
 
     fixture.server.resetRecord();
-    QMenu *menu = table->createContextMenu("f2");
-    QAction *chosen = actionNamed(menu, action);
-    QVERIFY(chosen);
-    chosen->trigger();
-    delete menu;
+    chooseInRowMenu(table, "f2", action);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE(fixture.changesSent(), changes);
     // Their failures are gone from the view; f3, selected before it was hidden, is untouched.
     QTRY_VERIFY(table->sortedFileIds().isEmpty());
@@ -378,27 +395,22 @@ void WindowCleanupViewsTest::failedFileActions_reportFailures()
     ServiceFixture fixture(seed());
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
     const Content content(fixture);
+    openFailedToIndex(fixture, content);
+    if (QTest::currentTestFailed())
+        return;
     ColumnFileView *table = content.table;
-    QVERIFY(table);
     // As the main window does.
     connect(&table->flows(), &FileBrowserFlows::batchFinished, content.view.get(), &MainContent::showBatchOutcome);
     connect(content.view.get(), &MainContent::retryFailedRequested, &table->flows(), &FileBrowserFlows::retryFailed);
-    QTRY_VERIFY(!fixture.vm->isLoadingStores());
-    QSignalSpy listed(&fixture.vm->storeFilesSweep(), &StoreFilesSweep::finished);
-    QTest::mouseClick(content.sidebar->failedToIndexRow(), Qt::LeftButton);
-    QVERIFY(listed.wait(10000));
-    QTRY_COMPARE(sorted(table->sortedFileIds()), (QStringList{"f1", "f2", "f3", "f4"}));
     QTest::keyClicks(table->toolbar()->filterField(), QStringLiteral(".pdf"));
     QTRY_COMPARE(sorted(table->sortedFileIds()), (QStringList{"f1", "f2", "f4"}));
     table->selectAllFiles();
 
     QVERIFY(fixture.server.setFaults({{"rules", QJsonArray{fault}}}));
     QSignalSpy ended(&table->flows(), &FileBrowserFlows::batchFinished);
-    QMenu *menu = table->createContextMenu("f2");
-    QAction *chosen = actionNamed(menu, action);
-    QVERIFY(chosen);
-    chosen->trigger();
-    delete menu;
+    chooseInRowMenu(table, "f2", action);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(ended.wait(10000));
     const auto outcome = ended.first().first().value<BatchOutcome>();
     QCOMPARE(outcome.total, 3);
@@ -431,6 +443,53 @@ void WindowCleanupViewsTest::failedFileActions_reportFailures()
     QCOMPARE(sorted(sent), sorted(retried));
     QTRY_COMPARE(content.view->messageBars()->bar(QStringLiteral("batch"))->text(), retrySummary);
     QCOMPARE(content.view->messageBars()->bar(QStringLiteral("batch"))->kind(), MessageBar::Kind::Success);
+}
+
+void WindowCleanupViewsTest::failedInTwoStores_oneRowActingOnBoth_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("changes");
+    const QStringList removals{"DELETE /v1/vector_stores/vs_a/files/f1", "DELETE /v1/vector_stores/vs_b/files/f1"};
+    QTest::newRow("remove from store") << QStringLiteral("Remove from Store") << removals;
+    QTest::newRow("retry indexing") << QStringLiteral("Retry Indexing")
+                                    << removals + QStringList{"POST /v1/vector_stores/vs_a/files f1",
+                                                              "POST /v1/vector_stores/vs_b/files f1"};
+}
+
+void WindowCleanupViewsTest::failedInTwoStores_oneRowActingOnBoth()
+{
+    // f1 failed in A and in B; f2 in A only. Rows are keyed by file id, so f1 is one row for both.
+    QFETCH(QString, action);
+    QFETCH(QStringList, changes);
+    QJsonObject failedInB = storeFile("f1", "failed");
+    failedInB.insert("last_error", QJsonObject{{"code", "file_too_large"}, {"message", "Too large."}});
+    const QJsonArray stores{QJsonObject{{"id", "vs_a"},
+                                        {"name", "A"},
+                                        {"files", QJsonArray{storeFile("f1", "failed"), storeFile("f2", "failed")}}},
+                            QJsonObject{{"id", "vs_b"}, {"name", "B"}, {"files", QJsonArray{failedInB}}}};
+    const QJsonArray files{accountFile("f1", "alpha.pdf"), accountFile("f2", "beta.pdf")};
+    ServiceFixture fixture(
+        {{"accounts", QJsonArray{QJsonObject{{"key", key}, {"files", files}, {"vector_stores", stores}}}}});
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const Content content(fixture);
+    openFailedToIndex(fixture, content, {"f1", "f2"});
+    if (QTest::currentTestFailed())
+        return;
+    ColumnFileView *table = content.table;
+    // The row and the details name both stores and why each failed.
+    table->setDetailsShown(true);
+    table->setSelectedFileIds({"f1"});
+    QTRY_COMPARE(table->detailsPane()->idField()->text(), QStringLiteral("f1"));
+    QCOMPARE(table->detailsPane()->valueOf(QStringLiteral("Last error")),
+             QStringLiteral("A \u2014 Unreadable.; B \u2014 Too large."));
+
+    fixture.server.resetRecord();
+    chooseInRowMenu(table, "f1", action);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE(fixture.changesSent(), changes);
+    QTRY_COMPARE(table->sortedFileIds(), QStringList{"f2"});
+    QCOMPARE(fixture.changesSent(), changes);
 }
 
 QTEST_MAIN(WindowCleanupViewsTest)

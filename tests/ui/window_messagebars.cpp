@@ -7,23 +7,28 @@
 #include "api/HttpClient.h"
 #include "app/MainWindow.h"
 #include "ui/browser/ColumnFileView.h"
+#include "ui/browser/EmptyFilesView.h"
 #include "ui/common/MessageBar.h"
 #include "ui/common/MessageBarStack.h"
 #include "ui/window/MainContent.h"
 #include "ui/window/ProfileEditor.h"
 #include "ui/window/ProfileSidebarView.h"
+#include "ui/window/SidebarRow.h"
 #include "ui/window/WindowTitleManager.h"
+#include "viewmodel/FailedListings.h"
 #include "viewmodel/StoreFilesSweep.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -70,6 +75,46 @@ void waitForTheSidebarsStoreListing(ViewModel &vm)
     QTRY_VERIFY(!vm.isLoadingStores());
 }
 
+// A loopback port nobody listens on now; a server may take it later. 0 when none could be had.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// The window over a profile "Work" whose service refuses the connection, without retries; once
+// opened, the sidebar's listing of its stores has failed. A server started on `port` later answers.
+struct RefusedProfileWindow
+{
+    explicit RefusedProfileWindow(const QJsonObject &seed = {}) : fixture(seed) {}
+
+    ServiceFixture fixture;
+    quint16 port = closedPort();
+    ApiProfile profile;
+    std::unique_ptr<MainContent> view;
+
+    // Fails the running test (check QTest::currentTestFailed()) when the window could not be staged.
+    void open()
+    {
+        QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+        QVERIFY(port != 0);
+        fixture.vm->httpClient().setMaxRetries(0);
+        profile = fixture.addProfile(QStringLiteral("Work"), key, QStringLiteral("http://127.0.0.1:%1").arg(port));
+        fixture.select(profile);
+        view = std::make_unique<MainContent>(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
+        view->resize(1000, 600);
+        view->show();
+        waitForTheSidebarsStoreListing(*fixture.vm);
+        QVERIFY(fixture.vm->failedListings().contains(ListingFailure::Kind::Stores, profile.id));
+    }
+};
+
+EmptyFilesView *emptyFilesOf(const MainContent &view)
+{
+    auto *files = qobject_cast<ColumnFileView *>(view.fileView());
+    return files ? files->emptyView() : nullptr;
+}
+
 } // namespace
 
 class WindowMessageBarsTest final : public QObject
@@ -93,6 +138,9 @@ private Q_SLOTS:
     void twoFailures_leaveOneBar();
     void connectionRefused_retryListsOnceReachable();
     void answerTooLarge_saysTheFilesWereNotLoaded();
+    void failedListings_sayNotLoadedUntilARetrySucceeds_data();
+    void failedListings_sayNotLoadedUntilARetrySucceeds();
+    void emptyAccount_saysNoneBesideAFailedProfile();
     void cleanupSweepFailure_explainedAndRetried();
 };
 
@@ -404,24 +452,15 @@ void WindowMessageBarsTest::twoFailures_leaveOneBar()
 
 void WindowMessageBarsTest::connectionRefused_retryListsOnceReachable()
 {
-    ServiceFixture fixture;
-    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
-    fixture.vm->httpClient().setMaxRetries(0);
-    // A port nobody listens on now; a server takes it later.
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    const ApiProfile profile = fixture.addProfile(QStringLiteral("Work"), key, base);
-    fixture.select(profile);
-    MainContent view(*fixture.vm, WindowTitleManager::instance(), fileViewOf(*fixture.vm));
-    view.show();
-    waitForTheSidebarsStoreListing(*fixture.vm);
+    RefusedProfileWindow window;
+    window.open();
+    if (QTest::currentTestFailed())
+        return;
+    ServiceFixture &fixture = window.fixture;
+    MainContent &view = *window.view;
+    const quint16 port = window.port;
     QSignalSpy failed(fixture.vm.get(), &ViewModel::listingFailed);
-    fixture.vm->fetchProfileFiles(profile.id, false);
+    fixture.vm->fetchProfileFiles(window.profile.id, false);
     QTRY_VERIFY(!failed.isEmpty());
 
     MessageBar *bar = view.messageBars()->bar(QStringLiteral("listing"));
@@ -468,6 +507,102 @@ void WindowMessageBarsTest::answerTooLarge_saysTheFilesWereNotLoaded()
     QVERIFY(bar);
     QCOMPARE(bar->text(), QStringLiteral("Could not load the files of \"Work\": answer too large."));
     QCOMPARE(buttonTexts(bar), (QStringList{QStringLiteral("Retry"), QStringLiteral("Dismiss")}));
+}
+
+void WindowMessageBarsTest::failedListings_sayNotLoadedUntilARetrySucceeds_data()
+{
+    QTest::addColumn<bool>("storeMode");
+    QTest::newRow("account files") << false;
+    QTest::newRow("a store's files") << true;
+}
+
+void WindowMessageBarsTest::failedListings_sayNotLoadedUntilARetrySucceeds()
+{
+    // Below the bar, the sidebar and the file area say what is known: nothing, not "none".
+    QFETCH(bool, storeMode);
+    RefusedProfileWindow window;
+    window.open();
+    if (QTest::currentTestFailed())
+        return;
+    MainContent &view = *window.view;
+    ViewModel &vm = *window.fixture.vm;
+    QLabel *noStores = view.sidebar()->noStoresLabel();
+    QTRY_VERIFY(noStores->isVisible());
+    QCOMPARE(noStores->text(), QStringLiteral("Vector stores not loaded"));
+
+    QSignalSpy failed(&vm, &ViewModel::listingFailed);
+    if (storeMode)
+        window.fixture.selectStore(QStringLiteral("vs_one"), window.profile);
+    else
+        QTest::mouseClick(view.sidebar()->allFilesRow(), Qt::LeftButton);
+    QTRY_VERIFY(!failed.isEmpty());
+    QTRY_VERIFY(!vm.isLoadingFiles() && !vm.isLoadingProfileFiles());
+    EmptyFilesView *empty = emptyFilesOf(view);
+    QVERIFY(empty);
+    QTRY_VERIFY(empty->isVisible());
+    QCOMPARE(empty->titleLabel()->text(), QStringLiteral("Files Not Loaded"));
+    QCOMPARE(empty->accessibleName(), QStringLiteral("Files Not Loaded"));
+    QCOMPARE(empty->hintLabel()->text(), QStringLiteral("Use Retry above or press F5 to try again."));
+    QCOMPARE(noStores->text(), QStringLiteral("Vector stores not loaded"));
+    MessageBar *bar = view.messageBars()->bar(QStringLiteral("listing"));
+    QVERIFY(bar);
+
+    // The service comes back with an account that holds nothing (a store without files in store mode).
+    QJsonObject account{{"key", key}};
+    if (storeMode)
+        account.insert("vector_stores", QJsonArray{QJsonObject{{"id", "vs_one"}, {"name", "One"}}});
+    TestServer revived(QJsonObject{{"accounts", QJsonArray{account}}},
+                       {QStringLiteral("--port"), QString::number(window.port)});
+    QVERIFY2(revived.isRunning(), qPrintable(revived.errorString()));
+    buttonOf(bar, QStringLiteral("Retry"))->click();
+    QTRY_VERIFY(!view.messageBars()->bar(QStringLiteral("listing")));
+    QTRY_VERIFY(!vm.isLoadingStores() && !vm.isLoadingFiles() && !vm.isLoadingProfileFiles());
+    QVERIFY(vm.failedListings().all().isEmpty());
+    QVERIFY(empty->isVisible());
+    QCOMPARE(empty->titleLabel()->text(), QStringLiteral("No Files"));
+    QCOMPARE(empty->accessibleName(), QStringLiteral("No Files"));
+    QCOMPARE(empty->hintLabel()->text(), QStringLiteral("Drag files here to upload"));
+    if (storeMode) {
+        QTRY_COMPARE(view.sidebar()->storeRows().size(), 1);
+        QVERIFY(!noStores->isVisible());
+    } else {
+        QVERIFY(noStores->isVisible());
+    }
+    QCOMPARE(noStores->text(), QStringLiteral("No vector stores"));
+}
+
+void WindowMessageBarsTest::emptyAccount_saysNoneBesideAFailedProfile()
+{
+    // Whether the listing failed is known per profile: an empty account beside a refused one says "none".
+    RefusedProfileWindow window(QJsonObject{{"accounts", QJsonArray{QJsonObject{{"key", key}}}}});
+    window.open();
+    if (QTest::currentTestFailed())
+        return;
+    MainContent &view = *window.view;
+    ViewModel &vm = *window.fixture.vm;
+    QSignalSpy failed(&vm, &ViewModel::listingFailed);
+    QTest::mouseClick(view.sidebar()->allFilesRow(), Qt::LeftButton);
+    QTRY_VERIFY(!failed.isEmpty());
+    EmptyFilesView *empty = emptyFilesOf(view);
+    QVERIFY(empty);
+    QTRY_COMPARE(empty->titleLabel()->text(), QStringLiteral("Files Not Loaded"));
+
+    const ApiProfile home = window.fixture.addProfile(QStringLiteral("Home"), key);
+    window.fixture.select(home);
+    vm.fetchVectorStores(home.id);
+    vm.fetchProfileFiles(home.id, false);
+    QTRY_VERIFY(!vm.isLoadingStores() && !vm.isLoadingProfileFiles());
+    QVERIFY(vm.failedListings().contains(ListingFailure::Kind::ProfileFiles, window.profile.id));
+    QLabel *noStores = view.sidebar()->noStoresLabel();
+    QTRY_VERIFY(noStores->isVisible());
+    QCOMPARE(noStores->text(), QStringLiteral("No vector stores"));
+    QTRY_VERIFY(empty->isVisible());
+    QCOMPARE(empty->titleLabel()->text(), QStringLiteral("No Files"));
+    QCOMPARE(empty->hintLabel()->text(), QStringLiteral("Drag files here to upload"));
+
+    // Back on the refused profile, nothing listed it since.
+    window.fixture.select(window.profile);
+    QCOMPARE(noStores->text(), QStringLiteral("Vector stores not loaded"));
 }
 
 void WindowMessageBarsTest::cleanupSweepFailure_explainedAndRetried()

@@ -19,6 +19,7 @@
 #include "ui/common/LoadingOverlay.h"
 #include "util/Log.h"
 #include "viewmodel/FailedFileRepair.h"
+#include "viewmodel/FailedListings.h"
 #include "viewmodel/FileNameResolver.h"
 #include "viewmodel/StoreFilesSweep.h"
 #include "viewmodel/StoreMembership.h"
@@ -228,6 +229,7 @@ void ColumnFileView::connectViewModel()
         connect(vm, signal, this, &ColumnFileView::refreshLoadMoreRow);
     for (auto signal : {&ViewModel::isLoadingFilesChanged, &ViewModel::isLoadingProfileFilesChanged})
         connect(vm, signal, this, &ColumnFileView::refreshOverlays);
+    connect(&vm->failedListings(), &FailedListings::changed, this, &ColumnFileView::refreshOverlays);
 }
 
 ViewModel &ColumnFileView::viewModel() const
@@ -522,41 +524,49 @@ std::vector<FileRow> ColumnFileView::cleanupRows()
         return rows;
     }
     const QList<VectorFile> failed = membership.failedFiles(*profileId);
+    // Rows are keyed by file id: a file that failed in several stores is one row naming each of them,
+    // in the order of the stores' names.
+    QHash<QString, size_t> rowOfFile;
+    std::vector<QStringList> reasons;
     for (qsizetype i = 0; i < failed.size(); ++i) {
-        FileRow row = FileRow::fromVectorFile(failed[i], i);
         QString storeName = failed[i].storeId;
         for (const VectorStore &store : m_viewModel.vectorStores()) {
             if (store.id == failed[i].storeId && !store.name.isEmpty())
                 storeName = store.name;
         }
         // The row says which store failed it and why.
-        row.setLastError(failed[i].lastError.isEmpty() ? storeName
-                                                       : tr("%1 \u2014 %2").arg(storeName, failed[i].lastError));
-        rows.push_back(std::move(row));
+        const QString reason =
+            failed[i].lastError.isEmpty() ? storeName : tr("%1 \u2014 %2").arg(storeName, failed[i].lastError);
+        const auto known = rowOfFile.constFind(failed[i].id);
+        if (known != rowOfFile.cend()) {
+            reasons[*known].append(reason);
+            continue;
+        }
+        rowOfFile.insert(failed[i].id, rows.size());
+        rows.push_back(FileRow::fromVectorFile(failed[i], i));
+        reasons.push_back({reason});
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::sort(reasons[i].begin(), reasons[i].end(),
+                  [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
+        //: Between the reasons of a file that failed in several vector stores.
+        rows[i].setLastError(reasons[i].join(tr("; ")));
     }
     nameStoreRows(rows);
     return rows;
 }
 
-QString ColumnFileView::storeOfFailedFile(const QString &fileId) const
+void ColumnFileView::removeFailedFromStores(const QStringList &fileIds, bool addAgain)
 {
     const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
     if (!profileId)
-        return {};
-    for (const VectorFile &file : m_viewModel.storeMembership().failedFiles(*profileId)) {
-        if (file.id == fileId)
-            return file.storeId;
-    }
-    return {};
-}
-
-void ColumnFileView::removeFailedFromStores(const QStringList &fileIds, bool addAgain)
-{
+        return;
+    // Each store a chosen file failed in: its one row stands for all of them.
+    const QSet<QString> chosen(fileIds.cbegin(), fileIds.cend());
     QList<FailedFileRepair::Target> targets;
-    for (const QString &fileId : fileIds) {
-        const QString storeId = storeOfFailedFile(fileId);
-        if (!storeId.isEmpty())
-            targets.append(FailedFileRepair::Target{fileId, storeId});
+    for (const VectorFile &file : m_viewModel.storeMembership().failedFiles(*profileId)) {
+        if (chosen.contains(file.id))
+            targets.append(FailedFileRepair::Target{file.id, file.storeId});
     }
     m_flows->repairFailed(targets, addAgain);
 }
@@ -699,12 +709,25 @@ void ColumnFileView::refreshLoadMoreRow()
     m_list->refreshLoadMoreRow(loading);
 }
 
+bool ColumnFileView::shownListingFailed() const
+{
+    const FailedListings &failed = m_viewModel.failedListings();
+    if (isProfileMode()) {
+        const std::optional<QUuid> &profileId = m_viewModel.selectedProfileId();
+        return profileId && failed.contains(ListingFailure::Kind::ProfileFiles, *profileId);
+    }
+    const std::optional<VectorStore> &store = m_viewModel.selectedVectorStore();
+    return store && failed.contains(ListingFailure::Kind::StoreFiles, store->profileId, store->id);
+}
+
 void ColumnFileView::refreshOverlays()
 {
     const bool profileMode = isProfileMode();
     // The empty state looks at the whole list, before the profile filter.
     const bool empty = profileMode ? m_viewModel.profileFiles().isEmpty() : m_viewModel.files().isEmpty();
     m_listStack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_list);
+    if (empty)
+        m_empty->setNotLoaded(shownListingFailed());
     // Column titles over "No Files" would name nothing, and the hidden table cannot lay them out.
     m_headers->setVisible(!empty);
     const bool loading = profileMode ? m_viewModel.isLoadingProfileFiles() && !m_profileLoadingShownElsewhere

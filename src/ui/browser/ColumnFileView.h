@@ -163,6 +163,9 @@ private:
     void refreshChrome();
     void refreshLoadMoreRow();
     void refreshOverlays();
+    // Whether the listing of what the mode shows (the account's files or the store's) failed and has not
+    // succeeded since.
+    bool shownListingFailed() const;
     void refreshColumnGeometry();
     void selectionChanged();
     void forgetDeletedFiles(const QSet<QString> &deletedIds);
@@ -175,9 +178,8 @@ private:
     void refreshDetails();
     // Rows of a clean-up view, built from the account listing and every store's files.
     std::vector<FileRow> cleanupRows();
-    // "Failed to Index": takes each chosen file out of its store and attaches it again.
+    // "Failed to Index": takes each chosen file out of every store it failed in (and attaches it again).
     void removeFailedFromStores(const QStringList &fileIds, bool addAgain);
-    QString storeOfFailedFile(const QString &fileId) const;
     std::optional<QUuid> storeProfileId() const;
     // The store whose files the table lists, as last listed; none in profile mode.
     std::optional<VectorStore> shownStore() const;

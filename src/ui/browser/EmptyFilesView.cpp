@@ -10,7 +10,6 @@
 EmptyFilesView::EmptyFilesView(QWidget *parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
-    setAccessibleName(tr("No Files"));
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(16);
     layout->addStretch();
@@ -19,12 +18,40 @@ EmptyFilesView::EmptyFilesView(QWidget *parent) : QWidget(parent)
         icon->setPixmap(FileGlyphs::textDocument(38, WindowStyle::secondaryText(), icon->devicePixelRatioF()));
     });
     layout->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = new QLabel(tr("No Files"), this);
-    title->setFont(WindowStyle::body(15, QFont::DemiBold));
-    layout->addWidget(title, 0, Qt::AlignHCenter);
-    auto *hint = new QLabel(tr("Drag files here to upload"), this);
-    hint->setFont(WindowStyle::body());
-    Theme::followRole(hint, QPalette::WindowText, &WindowStyle::secondaryText);
-    layout->addWidget(hint, 0, Qt::AlignHCenter);
+    m_title = new QLabel(this);
+    m_title->setFont(WindowStyle::body(15, QFont::DemiBold));
+    layout->addWidget(m_title, 0, Qt::AlignHCenter);
+    m_hint = new QLabel(this);
+    m_hint->setFont(WindowStyle::body());
+    Theme::followRole(m_hint, QPalette::WindowText, &WindowStyle::secondaryText);
+    layout->addWidget(m_hint, 0, Qt::AlignHCenter);
     layout->addStretch();
+    m_notLoaded = true;
+    setNotLoaded(false);
+}
+
+void EmptyFilesView::setNotLoaded(bool notLoaded)
+{
+    if (notLoaded == m_notLoaded)
+        return;
+    m_notLoaded = notLoaded;
+    // A failed listing says nothing of what the account holds, and a drop would not load it either.
+    m_title->setText(notLoaded ? tr("Files Not Loaded") : tr("No Files"));
+    m_hint->setText(notLoaded ? tr("Use Retry above or press F5 to try again.") : tr("Drag files here to upload"));
+    setAccessibleName(m_title->text());
+}
+
+bool EmptyFilesView::isNotLoaded() const
+{
+    return m_notLoaded;
+}
+
+QLabel *EmptyFilesView::titleLabel() const
+{
+    return m_title;
+}
+
+QLabel *EmptyFilesView::hintLabel() const
+{
+    return m_hint;
 }

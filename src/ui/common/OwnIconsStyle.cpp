@@ -13,10 +13,11 @@ QIcon OwnIconsStyle::standardIcon(StandardPixmap standardIcon, const QStyleOptio
     switch (standardIcon) {
     case SP_LineEditClearButton:
         return Icons::icon(Icons::Name::Clear, WindowStyle::secondaryText());
+    // A menu bar takes its overflow icon once, when it is made; the icon follows the palette itself.
     case SP_ToolBarHorizontalExtensionButton:
-        return Icons::icon(Icons::Name::ChevronRight);
+        return Icons::paletteIcon(Icons::Name::ChevronRight);
     case SP_ToolBarVerticalExtensionButton:
-        return Icons::icon(Icons::Name::ChevronDown);
+        return Icons::paletteIcon(Icons::Name::ChevronDown);
     default:
         break;
     }

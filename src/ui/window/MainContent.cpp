@@ -11,6 +11,7 @@
 #include "ui/window/ProfileSidebarView.h"
 #include "ui/window/WindowTitleManager.h"
 #include "viewmodel/BatchOutcome.h"
+#include "viewmodel/FailedListings.h"
 #include "viewmodel/StoreFilesSweep.h"
 #include "viewmodel/ViewModel.h"
 
@@ -61,11 +62,6 @@ QString quotedNames(const QList<ApiProfile> &profiles)
         return names.join(QString());
     const QString last = names.takeLast();
     return QCoreApplication::translate("MainContent", "%1 and %2").arg(names.join(QStringLiteral(", ")), last);
-}
-
-QString listingSubject(int kind, const QUuid &profileId, const QString &storeId)
-{
-    return QString::number(kind) + QLatin1Char('|') + profileId.toString() + QLatin1Char('|') + storeId;
 }
 
 // A sentence ends once, whether or not the quoted text brought its own full stop.
@@ -167,9 +163,8 @@ MainContent::MainContent(ViewModel &viewModel, WindowTitleManager &titleManager,
     });
     connect(&m_viewModel, &ViewModel::listingSucceeded, this,
             [this](ListingFailure::Kind kind, const QUuid &profileId, const QString &storeId) {
-                const QString subject = listingSubject(int(kind), profileId, storeId);
-                m_failedListings.remove(subject);
-                if (m_messageBars->bar(listingSource) && m_listingBarSubject == subject)
+                if (m_messageBars->bar(listingSource) &&
+                    m_listingBarSubject == FailedListings::subjectOf(kind, profileId, storeId))
                     m_messageBars->close(listingSource);
             });
     connect(&m_viewModel, &ViewModel::profilesChanged, this, &MainContent::closeStartupBarOnceResolved);
@@ -238,14 +233,12 @@ void MainContent::showSweepFailure(const QString &error)
 
 void MainContent::showListingFailure(const ListingFailure &failure)
 {
-    const QList<ApiProfile> &profiles = m_viewModel.profiles();
-    const auto profile = std::find_if(profiles.cbegin(), profiles.cend(),
-                                      [&](const ApiProfile &p) { return p.id == failure.profileId; });
-    const QString apiKey = profile != profiles.cend() ? profile->apiKey : QString();
+    const std::optional<ApiProfile> profile = m_viewModel.profileWithId(failure.profileId);
+    const QString apiKey = profile ? profile->apiKey : QString();
 
     QString subject;
     if (failure.kind != ListingFailure::Kind::StoreFiles) {
-        subject = profile != profiles.cend() ? profile->name : failure.profileId.toString(QUuid::WithoutBraces);
+        subject = profile ? profile->name : failure.profileId.toString(QUuid::WithoutBraces);
     } else {
         subject = failure.storeId;
         const std::optional<VectorStore> &selected = m_viewModel.selectedVectorStore();
@@ -278,14 +271,14 @@ void MainContent::showListingFailure(const ListingFailure &failure)
     text = withoutKeys(text, apiKey);
 
     MessageBar *bar = m_messageBars->showMessage(listingSource, MessageBar::Kind::Error, text);
-    m_listingBarSubject = listingSubject(int(failure.kind), failure.profileId, failure.storeId);
+    m_listingBarSubject = FailedListings::subjectOf(failure);
     const ListingFailure::Kind kind = failure.kind;
     const QUuid profileId = failure.profileId;
-    const QString storeId = failure.storeId;
-    m_failedListings.insert(m_listingBarSubject, failure);
     const QString shownSubject = m_listingBarSubject;
     bar->addAction(tr("Retry"), [this, shownSubject] {
-        const QHash<QString, ListingFailure> failed = m_failedListings;
+        // Every listing that failed and has not succeeded since, so a failure the bar no longer shows
+        // (the stores, before the files failed) is not left behind.
+        const QHash<QString, ListingFailure> failed = m_viewModel.failedListings().all();
         for (auto it = failed.cbegin(); it != failed.cend(); ++it)
             retryListing(it.value(), it.key() == shownSubject);
     });

@@ -3,7 +3,6 @@
 #include "viewmodel/BatchOutcome.h"
 #include "viewmodel/ListingFailure.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -95,8 +94,4 @@ private:
     QPointer<BatchDetailsDialog> m_batchDetails;
     // The listing the "listing" bar speaks of (kind, profile, store), so its success closes it.
     QString m_listingBarSubject;
-    // Listings that failed and have not succeeded since, by subject. One bar shows the latest; its Retry
-    // tries them all, so a failure the bar no longer shows (the stores, before the files failed) is not
-    // left behind.
-    QHash<QString, ListingFailure> m_failedListings;
 };

@@ -251,15 +251,8 @@ void ProfileEditor::setupInitialValues()
         logLine(QStringLiteral("DEBUG: Set up for NEW profile with name: ") + m_name->text());
     } else {
         const std::optional<QUuid> selected = m_viewModel.selectedProfileId();
-        const ApiProfile *profile = nullptr;
-        if (selected) {
-            for (const ApiProfile &candidate : m_viewModel.profiles()) {
-                if (candidate.id == *selected) {
-                    profile = &candidate;
-                    break;
-                }
-            }
-        }
+        const std::optional<ApiProfile> profile =
+            selected ? m_viewModel.profileWithId(*selected) : std::optional<ApiProfile>();
         if (profile) {
             const ApiProfile edited = *profile;
             m_name->setText(edited.name);
@@ -442,14 +435,10 @@ void ProfileEditor::restoreKeyBuffer()
 {
     QString key;
     QString baseUrl;
-    if (const std::optional<QUuid> selected = m_viewModel.selectedProfileId()) {
-        for (const ApiProfile &profile : m_viewModel.profiles()) {
-            if (profile.id == *selected) {
-                key = profile.apiKey;
-                baseUrl = profile.baseUrl;
-                break;
-            }
-        }
+    const std::optional<QUuid> selected = m_viewModel.selectedProfileId();
+    if (const std::optional<ApiProfile> profile = selected ? m_viewModel.profileWithId(*selected) : std::nullopt) {
+        key = profile->apiKey;
+        baseUrl = profile->baseUrl;
     }
     m_viewModel.setApiKey(key);
     m_viewModel.setBaseUrl(baseUrl);

@@ -11,6 +11,7 @@
 #include "util/ByteSize.h"
 #include "util/Log.h"
 #include "util/ShownText.h"
+#include "viewmodel/FailedListings.h"
 #include "viewmodel/StoreFilesSweep.h"
 #include "viewmodel/StoreMembership.h"
 #include "viewmodel/ViewModel.h"
@@ -269,6 +270,7 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
         m_listedAccounts.remove(failure.profileId);
         refreshAccountTotal();
     });
+    connect(&m_viewModel.failedListings(), &FailedListings::changed, this, &ProfileSidebarView::refreshNoStoresText);
     connect(&m_viewModel, &ViewModel::selectedVectorStoreChanged, this, &ProfileSidebarView::updateHighlights);
     connect(&m_viewModel, &ViewModel::isProfileFilesSelectedChanged, this, &ProfileSidebarView::updateHighlights);
     connect(&m_viewModel, &ViewModel::isLoadingStoresChanged, this,
@@ -307,12 +309,8 @@ void ProfileSidebarView::resolveDisplayedName(const std::optional<QUuid> &id)
 {
     if (!id)
         return;
-    for (const ApiProfile &profile : m_viewModel.profiles()) {
-        if (profile.id == *id) {
-            setSelectedProfile(profile.name);
-            return;
-        }
-    }
+    if (const std::optional<ApiProfile> profile = m_viewModel.profileWithId(*id))
+        setSelectedProfile(profile->name);
 }
 
 void ProfileSidebarView::setSelectedProfile(const QString &name)
@@ -327,9 +325,7 @@ void ProfileSidebarView::onProfilesChanged()
     if (count != m_previousProfilesCount) {
         if (count < m_previousProfilesCount) {
             const std::optional<QUuid> selected = m_viewModel.selectedProfileId();
-            const bool matches = selected && std::any_of(m_viewModel.profiles().cbegin(), m_viewModel.profiles().cend(),
-                                                         [&](const ApiProfile &p) { return p.id == *selected; });
-            if (matches)
+            if (selected && m_viewModel.hasProfile(*selected))
                 resolveDisplayedName(selected);
             else if (!m_viewModel.profiles().isEmpty())
                 setSelectedProfile(m_viewModel.profiles().first().name);
@@ -337,8 +333,6 @@ void ProfileSidebarView::onProfilesChanged()
         m_previousProfilesCount = count;
     }
     rebuildMenu();
-    // The menu's icons are drawn in the text colour.
-    connect(&Theme::notifier(), &Theme::Notifier::changed, this, &ProfileSidebarView::rebuildMenu);
     rebuildSections();
 }
 
@@ -482,12 +476,21 @@ void ProfileSidebarView::rebuildStoreRows()
     }
     m_shownStores = stores;
     m_noStores->setVisible(stores.isEmpty());
+    refreshNoStoresText();
     const bool capped = rowCount < stores.size();
     if (capped)
         m_moreStores->setText(tr("Showing the first %1 of %2 vector stores")
                                   .arg(QLocale().toString(rowCount), QLocale().toString(stores.size())));
     m_moreStores->setVisible(capped && m_storesOpen);
     updateHighlights();
+}
+
+void ProfileSidebarView::refreshNoStoresText()
+{
+    // "No vector stores" says the account has none; after a failed listing that is not known.
+    const std::optional<QUuid> profileId = m_viewModel.selectedProfileId();
+    const bool failed = profileId && m_viewModel.failedListings().contains(ListingFailure::Kind::Stores, *profileId);
+    m_noStores->setText(failed ? tr("Vector stores not loaded") : tr("No vector stores"));
 }
 
 void ProfileSidebarView::updateHighlights()
@@ -609,12 +612,8 @@ QString ProfileSidebarView::storeDisplayName(const VectorStore &store)
 void ProfileSidebarView::chooseProfile(const QUuid &id)
 {
     m_viewModel.setSelectedProfileId(id);
-    for (const ApiProfile &profile : m_viewModel.profiles()) {
-        if (profile.id == id) {
-            setSelectedProfile(profile.name);
-            break;
-        }
-    }
+    if (const std::optional<ApiProfile> profile = m_viewModel.profileWithId(id))
+        setSelectedProfile(profile->name);
 }
 
 void ProfileSidebarView::requestAddProfile(bool logIt)

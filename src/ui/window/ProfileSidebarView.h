@@ -62,6 +62,7 @@ public:
     QAbstractButton *sweepCancelButton() const;
     QList<SidebarRow *> storeRows() const;
     SidebarRow *storeRow(const QString &storeId) const;
+    // Shown when the profile has no store rows: none, or not loaded after a failed listing.
     QLabel *noStoresLabel() const;
     QWidget *noProfileState() const;
     QAbstractButton *noProfileAddButton() const;
@@ -97,6 +98,8 @@ private:
     void rebuildSections();
     void rebuildStoreRows();
     void refreshStoreTotals(SidebarRow *row, const VectorStore &store);
+    // "No vector stores", or "Vector stores not loaded" while the profile's listing of them has failed.
+    void refreshNoStoresText();
     // The account's total in the header, once every page of its files is listed.
     void refreshAccountTotal();
     void updateHighlights();

@@ -25,15 +25,6 @@ QString displayName(const VectorStore &store)
     return store.name.isEmpty() ? store.id : store.name;
 }
 
-std::optional<ApiProfile> profileWithId(const ViewModel &viewModel, const QUuid &id)
-{
-    for (const ApiProfile &profile : viewModel.profiles()) {
-        if (profile.id == id)
-            return profile;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 VectorStorePickerView::VectorStorePickerView(ViewModel &viewModel, const QStringList &fileIds, FileType fileType,
@@ -176,7 +167,7 @@ QString VectorStorePickerView::titleText() const
 QString VectorStorePickerView::subtitleText() const
 {
     if (const auto profileId = filesProfileId()) {
-        if (const auto profile = profileWithId(m_viewModel, *profileId))
+        if (const auto profile = m_viewModel.profileWithId(*profileId))
             return tr("Select a vector store from profile '%1'").arg(profile->name);
     }
     return tr("Select where to add %1").arg(selectionDescription());
@@ -185,7 +176,7 @@ QString VectorStorePickerView::subtitleText() const
 QString VectorStorePickerView::emptyStateText() const
 {
     if (const auto profileId = filesProfileId()) {
-        if (const auto profile = profileWithId(m_viewModel, *profileId))
+        if (const auto profile = m_viewModel.profileWithId(*profileId))
             return tr("No vector stores found in profile '%1'").arg(profile->name);
     }
     return tr("No vector stores found for this file");
@@ -252,7 +243,7 @@ void VectorStorePickerView::appeared()
 {
     logLine(QStringLiteral("DEBUG: VectorStorePicker appeared - %1 files selected").arg(m_fileIds.size()));
     if (const auto profileId = filesProfileId()) {
-        const auto profile = profileWithId(m_viewModel, *profileId);
+        const auto profile = m_viewModel.profileWithId(*profileId);
         logLine(QStringLiteral("DEBUG: Files belong to profile: ") +
                 (profile ? profile->name : QStringLiteral("unknown")));
         logLine(QStringLiteral("DEBUG: Found %1 vector stores in this profile").arg(availableStores().size()));

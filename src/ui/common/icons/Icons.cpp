@@ -121,4 +121,9 @@ QIcon icon(Name name, const QColor &color)
     return QIcon(new SvgIconEngine(name, color));
 }
 
+QIcon paletteIcon(Name name)
+{
+    return QIcon(new SvgIconEngine(name, std::nullopt));
+}
+
 } // namespace Icons

@@ -38,6 +38,9 @@ enum class Name {
 QString resourcePath(Name name);
 // The icon in `color` (symbolic icons) at the usual sizes, sharp on high-density screens.
 QIcon icon(Name name, const QColor &color = WindowStyle::iconColor());
+// The icon in the palette's icon colour of the moment it is drawn, for icons a widget takes once and
+// keeps (a menu bar's overflow button) while the user switches between light and dark.
+QIcon paletteIcon(Name name);
 // One square rendering of `size` device-independent pixels for the given pixel ratio.
 QPixmap pixmap(Name name, int size, const QColor &color = WindowStyle::iconColor(), qreal devicePixelRatio = 1.0);
 

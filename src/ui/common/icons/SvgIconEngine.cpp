@@ -1,5 +1,7 @@
 #include "ui/common/icons/SvgIconEngine.h"
 
+#include "ui/common/WindowStyle.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
@@ -14,7 +16,7 @@ const QColor disabledColor(0xae, 0xae, 0xb2);
 
 } // namespace
 
-SvgIconEngine::SvgIconEngine(Icons::Name name, const QColor &color) : m_name(name), m_color(color) {}
+SvgIconEngine::SvgIconEngine(Icons::Name name, const std::optional<QColor> &color) : m_name(name), m_color(color) {}
 
 const QList<int> &SvgIconEngine::sizes()
 {
@@ -58,6 +60,11 @@ QPixmap SvgIconEngine::scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::
 
 QPixmap SvgIconEngine::rendered(int pixels, QIcon::Mode mode)
 {
+    const QColor color = m_color.value_or(WindowStyle::iconColor());
+    if (color != m_cachedColor) {
+        m_cache.clear();
+        m_cachedColor = color;
+    }
     const quint64 cacheKey = (quint64(pixels) << 8) | quint64(mode);
     const auto found = m_cache.constFind(cacheKey);
     if (found != m_cache.cend())
@@ -66,7 +73,7 @@ QPixmap SvgIconEngine::rendered(int pixels, QIcon::Mode mode)
     if (mode == QIcon::Disabled) {
         image = Icons::pixmap(m_name, pixels, disabledColor);
     } else {
-        image = Icons::pixmap(m_name, pixels, m_color);
+        image = Icons::pixmap(m_name, pixels, color);
         // Hovered and selected renderings are what the style makes of the normal one, as for any icon.
         if (mode != QIcon::Normal && qobject_cast<QApplication *>(QCoreApplication::instance())) {
             QStyleOption option;
