@@ -148,7 +148,10 @@ void AccountFilesListing::fetch(const QUuid &profileId, bool loadMore)
         auto slices = std::make_shared<PageSlices>();
         slices->request = request;
         slices->profileName = profileName;
-        slices->fresh = atPositions(*files, positions);
+        // The decoded files are this answer's alone: moved, not copied.
+        slices->fresh.reserve(positions.size());
+        for (const qsizetype index : positions)
+            slices->fresh.append(std::move((*files)[index]));
         slices->pageSize = files->size();
         slices->firstId = page.firstId;
         slices->lastId = page.lastId;
@@ -164,7 +167,7 @@ void AccountFilesListing::fetch(const QUuid &profileId, bool loadMore)
             all.removeIf(ofProfile);
             const qsizetype first = std::min(slices->fresh.size(), sliceFiles);
             for (qsizetype i = 0; i < first; ++i)
-                all.append(slices->fresh.at(i));
+                all.append(std::move(slices->fresh[i]));
             slices->next = first;
             if (first < slices->fresh.size()) {
                 // A page cut in slices: the table starts from its first rows, the rest follow.
@@ -193,7 +196,7 @@ void AccountFilesListing::applySlice(const std::shared_ptr<PagedListing> &listin
     }
     const qsizetype end = std::min(slices->fresh.size(), slices->next + sliceFiles);
     if (end < slices->fresh.size()) {
-        vm.appendProfileFiles(slices->fresh.mid(slices->next, end - slices->next));
+        vm.appendProfileFiles(slices->take(end));
         slices->next = end;
         QTimer::singleShot(0, &vm, [this, listing, profileId, slices] { applySlice(listing, profileId, slices); });
         return;
@@ -206,7 +209,7 @@ void AccountFilesListing::applySlice(const std::shared_ptr<PagedListing> &listin
     if (slices->replacement)
         vm.setProfileFiles(*slices->replacement);
     else
-        vm.appendProfileFiles(slices->fresh.mid(slices->next));
+        vm.appendProfileFiles(slices->take(slices->fresh.size()));
     listing->finish(slices->request);
     logLine(QStringLiteral("DEBUG: Loaded ") + QString::number(slices->pageSize) +
             QStringLiteral(" profile files. Has more: ") + boolText(slices->pageHasMore));

@@ -46,6 +46,16 @@ private:
         bool pageHasMore = false;
         // A first page that fits in one slice replaces the profile's files in one step, as it did.
         std::optional<QList<ProfileFile>> replacement;
+
+        // The files from `next` up to `end`, moved out.
+        QList<ProfileFile> take(qsizetype end)
+        {
+            QList<ProfileFile> part;
+            part.reserve(end - next);
+            for (; next < end; ++next)
+                part.append(std::move(fresh[next]));
+            return part;
+        }
     };
     static constexpr qsizetype sliceFiles = 2000;
 
