@@ -134,41 +134,84 @@ void AccountFilesListing::fetch(const QUuid &profileId, bool loadMore)
         return std::nullopt;
     };
     handlers.failed = fail;
-    handlers.apply = [this, listing, profileId, loadMore, files,
-                      ofProfile](const PagedListing::Request &request, const PagedListing::Page &page,
-                                 const QList<qsizetype> &positions, bool hasMore) {
+    handlers.apply = [this, listing, profileId, loadMore, files, ofProfile,
+                      profileName = profile.name](const PagedListing::Request &request, const PagedListing::Page &page,
+                                                  const QList<qsizetype> &positions, bool hasMore) {
         ViewModel &vm = m_viewModel;
-        vm.setCurrentProfileFilePageFirstId(page.firstId);
-        vm.setCurrentProfileFilePageLastId(page.lastId);
-        vm.setHasMoreProfileFiles(hasMore);
         logLine(QStringLiteral("DEBUG: Profile files pagination info:"));
         logLine(QStringLiteral("DEBUG: - First ID: ") + idOrNil(page.firstId));
         logLine(QStringLiteral("DEBUG: - Last ID: ") + idOrNil(page.lastId));
         logLine(QStringLiteral("DEBUG: - Has more files: ") + boolText(page.hasMore));
 
-        const QList<ProfileFile> fresh = atPositions(*files, positions);
+        // The listing kept each id once, the ids of files it listed earlier and of those kept from an
+        // earlier listing included, so its positions are the page's new files: no second set of ids.
+        auto slices = std::make_shared<PageSlices>();
+        slices->request = request;
+        slices->profileName = profileName;
+        // The decoded files are this answer's alone: moved, not copied.
+        slices->fresh.reserve(positions.size());
+        for (const qsizetype index : positions)
+            slices->fresh.append(std::move((*files)[index]));
+        slices->pageSize = files->size();
+        slices->firstId = page.firstId;
+        slices->lastId = page.lastId;
+        slices->hasMore = hasMore;
+        slices->pageHasMore = page.hasMore;
         if (loadMore) {
-            // Looked up in the list's id index rather than scanned, so a page costs the same at any length.
-            QList<ProfileFile> kept;
-            kept.reserve(fresh.size());
-            for (const ProfileFile &file : fresh) {
-                if (!vm.isProfileFileListed(file.id))
-                    kept.append(file);
-            }
-            logLine(QStringLiteral("DEBUG: Adding ") + QString::number(kept.size()) +
+            logLine(QStringLiteral("DEBUG: Adding ") + QString::number(slices->fresh.size()) +
                     QStringLiteral(" unique profile files out of ") + QString::number(files->size()) +
                     QStringLiteral(" new files"));
-            vm.appendProfileFiles(kept);
         } else {
+            // The first slice replaces the profile's files; the others are appended to it.
             QList<ProfileFile> all = vm.profileFiles().toList();
             all.removeIf(ofProfile);
-            all.append(fresh);
-            vm.setProfileFiles(all);
+            const qsizetype first = std::min(slices->fresh.size(), sliceFiles);
+            for (qsizetype i = 0; i < first; ++i)
+                all.append(std::move(slices->fresh[i]));
+            slices->next = first;
+            if (first < slices->fresh.size()) {
+                // A page cut in slices: the table starts from its first rows, the rest follow.
+                vm.setProfileFiles(all);
+                QTimer::singleShot(0, &vm,
+                                   [this, listing, profileId, slices] { applySlice(listing, profileId, slices); });
+                return;
+            }
+            slices->replacement = std::move(all);
         }
-        listing->finish(request);
-        logLine(QStringLiteral("DEBUG: Loaded ") + QString::number(files->size()) +
-                QStringLiteral(" profile files. Has more: ") + boolText(page.hasMore));
-        Q_EMIT vm.listingSucceeded(ListingFailure::Kind::ProfileFiles, profileId, QString());
+        applySlice(listing, profileId, slices);
     };
     listing->fetch(m_client, *request, *requestUrl, profile.apiKey, &vm, std::move(handlers));
+}
+
+void AccountFilesListing::applySlice(const std::shared_ptr<PagedListing> &listing, const QUuid &profileId,
+                                     const std::shared_ptr<PageSlices> &slices)
+{
+    ViewModel &vm = m_viewModel;
+    // A newer request (another listing of the profile, a refresh) or a removed profile makes the rest of
+    // the page outdated, as if it had come late.
+    if (!listing->isNewest(slices->request) || !vm.hasProfile(profileId)) {
+        logLine(QStringLiteral("DEBUG: Ignoring outdated profile files answer for profile ") + slices->profileName);
+        listing->drop(slices->request);
+        return;
+    }
+    const qsizetype end = std::min(slices->fresh.size(), slices->next + sliceFiles);
+    if (end < slices->fresh.size()) {
+        vm.appendProfileFiles(slices->take(end));
+        slices->next = end;
+        QTimer::singleShot(0, &vm, [this, listing, profileId, slices] { applySlice(listing, profileId, slices); });
+        return;
+    }
+    // The last slice: the paging facts change with it, so the load-more row and the flags follow the
+    // files they speak of.
+    vm.setCurrentProfileFilePageFirstId(slices->firstId);
+    vm.setCurrentProfileFilePageLastId(slices->lastId);
+    vm.setHasMoreProfileFiles(slices->hasMore);
+    if (slices->replacement)
+        vm.setProfileFiles(*slices->replacement);
+    else
+        vm.appendProfileFiles(slices->take(slices->fresh.size()));
+    listing->finish(slices->request);
+    logLine(QStringLiteral("DEBUG: Loaded ") + QString::number(slices->pageSize) +
+            QStringLiteral(" profile files. Has more: ") + boolText(slices->pageHasMore));
+    Q_EMIT vm.listingSucceeded(ListingFailure::Kind::ProfileFiles, profileId, QString());
 }

@@ -68,15 +68,35 @@ struct FilterKeys::Query
     std::string_view needle() const { return text; }
 };
 
+namespace {
+
+// A block's room: big enough that a search rarely crosses from one to the next, small enough that
+// making one is quick.
+constexpr size_t keyBlockBytes = size_t(1) << 20;
+
+} // namespace
+
 FilterKeys::FilterKeys()
 {
     m_starts.push_back(0);
 }
 
+void FilterKeys::makeRoom(size_t bytes)
+{
+    if (!m_blocks.empty() && m_blocks.back().capacity() - m_blocks.back().size() >= bytes)
+        return;
+    // An empty last block is only too small: it grows before it holds anything.
+    if (m_blocks.empty() || !m_blocks.back().empty()) {
+        m_blockStarts.push_back(m_textSize);
+        m_blocks.emplace_back();
+    }
+    m_blocks.back().reserve(std::max(keyBlockBytes, bytes));
+}
+
 void FilterKeys::reserve(int rows)
 {
-    // Names and ids of the usual length; a longer text grows the buffer on its own.
-    m_text.reserve(size_t(rows) * 48);
+    // Names and ids of the usual length; a longer text starts another block on its own.
+    makeRoom(size_t(rows) * 48);
     m_starts.reserve(size_t(rows) + 1);
     m_kinds.reserve(size_t(rows));
     m_bytes.reserve(size_t(rows));
@@ -84,7 +104,9 @@ void FilterKeys::reserve(int rows)
 
 void FilterKeys::clear()
 {
-    m_text.clear();
+    m_blocks.clear();
+    m_blockStarts.clear();
+    m_textSize = 0;
     m_starts.assign(1, 0);
     m_kinds.clear();
     m_bytes.clear();
@@ -97,9 +119,13 @@ void FilterKeys::append(const QString &name, const QString &id, const QString &k
 {
     m_bytes.push_back(bytes);
     m_allBytes += bytes;
-    appendFolded(m_text, name);
-    appendFolded(m_text, id);
-    m_starts.push_back(m_text.size());
+    m_scratch.clear();
+    appendFolded(m_scratch, name);
+    appendFolded(m_scratch, id);
+    makeRoom(m_scratch.size());
+    m_blocks.back().append(m_scratch);
+    m_textSize += m_scratch.size();
+    m_starts.push_back(m_textSize);
     // A few kinds spread over many rows: the kind as sent is looked up first, so a row makes no string.
     auto known = m_kindsAsSent.constFind(kind);
     if (known == m_kindsAsSent.cend()) {
@@ -146,15 +172,26 @@ FilterKeys::Query FilterKeys::queryOf(const FileFilter &filter) const
     return query;
 }
 
-bool FilterKeys::admits(const Query &query, int row) const
+bool FilterKeys::admits(const Query &query, int row, size_t &block) const
 {
     if (!query.anyKind && !query.kinds[m_kinds[size_t(row)]])
         return false;
     if (query.text.empty())
         return true;
     const size_t start = m_starts[size_t(row)];
-    const std::string_view key(m_text.data() + start, m_starts[size_t(row) + 1] - start);
+    // Rows asked about one after another mostly lie in the block of the one before: no search then.
+    if (start < m_blockStarts[block] || (block + 1 < m_blockStarts.size() && start >= m_blockStarts[block + 1]))
+        block = blockAt(start);
+    const std::string_view key(m_blocks[block].data() + (start - m_blockStarts[block]),
+                               m_starts[size_t(row) + 1] - start);
     return key.find(query.needle()) != std::string_view::npos;
+}
+
+size_t FilterKeys::blockAt(size_t offset) const
+{
+    // Empty blocks (at most the last one) share their start with the next: the last block starting at or
+    // before the offset is the one that holds it.
+    return size_t(std::upper_bound(m_blockStarts.cbegin(), m_blockStarts.cend(), offset) - m_blockStarts.cbegin()) - 1;
 }
 
 void FilterKeys::markAll(const Query &query) const
@@ -165,24 +202,29 @@ void FilterKeys::markAll(const Query &query) const
             m_marks[row] = query.anyKind || query.kinds[m_kinds[row]];
         return;
     }
-    // One pass over the whole buffer: each hit marks its row, and the search goes on at the next row.
-    const std::string_view text(m_text);
+    // One pass over each block: each hit marks its row, and the search goes on at the next row. A key
+    // never crosses from one block to the next, so neither does a hit.
     const std::string_view needle = query.needle();
-    size_t from = 0;
     auto rowEnd = m_starts.cbegin() + 1;
-    while (true) {
-        const size_t hit = text.find(needle, from);
-        if (hit == std::string_view::npos)
-            break;
-        // Hits come in order, mostly a few rows apart: a few steps first, a binary search on a long jump.
-        // The last start is the buffer's end, past every hit, so the steps stop there at the latest.
-        for (int step = 0; step < 8 && *rowEnd <= hit; ++step)
-            ++rowEnd;
-        if (*rowEnd <= hit)
-            rowEnd = std::upper_bound(rowEnd, m_starts.cend(), hit);
-        const auto row = size_t(rowEnd - m_starts.cbegin()) - 1;
-        m_marks[row] = query.anyKind || query.kinds[m_kinds[row]];
-        from = *rowEnd;
+    for (size_t block = 0; block < m_blocks.size(); ++block) {
+        const std::string_view text(m_blocks[block]);
+        const size_t base = m_blockStarts[block];
+        size_t from = 0;
+        while (true) {
+            const size_t found = text.find(needle, from);
+            if (found == std::string_view::npos)
+                break;
+            const size_t hit = base + found;
+            // Hits come in order, mostly a few rows apart: a few steps first, a binary search on a long
+            // jump. The last start is the buffer's end, past every hit, so the steps stop there at the latest.
+            for (int step = 0; step < 8 && *rowEnd <= hit; ++step)
+                ++rowEnd;
+            if (*rowEnd <= hit)
+                rowEnd = std::upper_bound(rowEnd, m_starts.cend(), hit);
+            const auto row = size_t(rowEnd - m_starts.cbegin()) - 1;
+            m_marks[row] = query.anyKind || query.kinds[m_kinds[row]];
+            from = *rowEnd - base;
+        }
     }
 }
 
@@ -198,8 +240,9 @@ void FilterKeys::admitted(const FileFilter &filter, const std::vector<int> &rows
                 out.push_back(row);
         }
     } else {
+        size_t block = 0;
         for (const int row : rows) {
-            if (admits(query, row))
+            if (admits(query, row, block))
                 out.push_back(row);
         }
     }

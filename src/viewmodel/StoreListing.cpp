@@ -6,6 +6,7 @@
 #include "model/BaseUrl.h"
 #include "model/RecordBuilding.h"
 #include "model/ResponseFormats.h"
+#include "util/ChunkedList.h"
 #include "util/Log.h"
 #include "util/UrlEncoding.h"
 #include "viewmodel/ViewModel.h"
@@ -18,7 +19,9 @@ struct StoreListing::Run
     QString base;
     std::shared_ptr<PagedListing> listing;
     PagedListing::Request request;
-    QList<VectorStore> stores;
+    // Grows in blocks: a page never copies the stores of the pages before it (tens of thousands at the
+    // page limit).
+    ChunkedList<VectorStore> stores;
 };
 
 StoreListing::StoreListing(ViewModel &viewModel, HttpClient &client, int maxPages)
@@ -132,7 +135,9 @@ void StoreListing::fetchPage(const std::shared_ptr<Run> &run, const QString &url
         }
         ViewModel &vm = m_viewModel;
         QList<VectorStore> all = vm.vectorStores();
-        all.append(run->stores);
+        all.reserve(all.size() + run->stores.size());
+        for (const VectorStore &store : run->stores)
+            all.append(store);
         vm.setVectorStores(all);
         run->listing->finish(request);
         logLine(QStringLiteral("DEBUG: Successfully fetched ") + QString::number(run->stores.size()) +

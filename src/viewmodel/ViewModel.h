@@ -189,6 +189,8 @@ public:
     // Adds files at the end of the list in place and publishes the list as a whole assignment does;
     // a next page costs what the page holds, not what is listed already.
     void appendProfileFiles(const QList<ProfileFile> &files);
+    // The same, moving the files in instead of copying them.
+    void appendProfileFiles(QList<ProfileFile> &&files);
     // Files the service deleted leave the account's list and the store's list at once, before the
     // reload that brings the service's own lists.
     void forgetDeletedFiles(const QSet<QString> &deletedIds);

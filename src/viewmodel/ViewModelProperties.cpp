@@ -189,6 +189,18 @@ void ViewModel::appendProfileFiles(const QList<ProfileFile> &files)
     Q_EMIT profileFilesChanged();
 }
 
+void ViewModel::appendProfileFiles(QList<ProfileFile> &&files)
+{
+    for (ProfileFile &file : files) {
+        if (m_profileFileIds)
+            m_profileFileIds->insert(file.id);
+        if (m_profileFileCounts)
+            ++(*m_profileFileCounts)[file.profileId];
+        m_profileFiles.append(std::move(file));
+    }
+    Q_EMIT profileFilesChanged();
+}
+
 void ViewModel::appendFiles(const QList<VectorFile> &files)
 {
     m_files.reserve(m_files.size() + files.size());

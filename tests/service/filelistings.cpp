@@ -3,6 +3,9 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 // The paged listings of a store's files and of an account's files.
 class FileListingsTest final : public QObject
@@ -23,6 +26,8 @@ private Q_SLOTS:
     void profileFiles_useTheListedProfileAndKeepOthers();
     void profileFiles_unreachableStillSelectsTheProfile();
     void profileFiles_nextPage();
+    void profileFiles_longPageArrivesInSlicesAndCompletesOnce();
+    void profileFiles_refreshBetweenSlicesDropsTheRestOfThePage();
 };
 
 namespace {
@@ -466,6 +471,91 @@ void FileListingsTest::profileFiles_nextPage()
              QStringList({more, QStringLiteral("DEBUG: Current profile files count: 3")}));
     QVERIFY(log.lines().contains(QStringLiteral("DEBUG: Adding 0 unique profile files out of 2 new files")));
     QCOMPARE(f.vm->profileFiles().size(), 3);
+}
+
+namespace {
+
+// A page far longer than the part of it the view model takes in one go.
+constexpr int longPage = 4500;
+
+QStringList profileFileIds(const ViewModel &vm)
+{
+    QStringList ids;
+    for (const ProfileFile &f : vm.profileFiles())
+        ids.append(f.id);
+    return ids;
+}
+
+QStringList newestFirst(int count)
+{
+    QStringList ids;
+    for (int i = count - 1; i >= 0; --i)
+        ids.append(QStringLiteral("file-%1").arg(i, 3, 10, QLatin1Char('0')));
+    return ids;
+}
+
+} // namespace
+
+void FileListingsTest::profileFiles_longPageArrivesInSlicesAndCompletesOnce()
+{
+    ServiceFixture f(seed(longPage));
+    QVERIFY2(f.isReady(), qPrintable(f.errorString()));
+    const ApiProfile profile = f.addProfile(QStringLiteral("Main"), key);
+    f.select(profile);
+    // What the view model shows each time its files change while the one page is applied.
+    QList<qsizetype> sizes;
+    QList<bool> loading;
+    connect(f.vm.get(), &ViewModel::profileFilesChanged, this, [&] {
+        sizes.append(f.vm->profileFiles().size());
+        loading.append(f.vm->isLoadingProfileFiles());
+    });
+    QSignalSpy succeeded(f.vm.get(), &ViewModel::listingSucceeded);
+    LogCapture log;
+    f.vm->fetchProfileFiles(profile.id, false);
+    sizes.clear();
+    loading.clear();
+    QTRY_VERIFY(!f.vm->isLoadingProfileFiles());
+
+    // The page came in several steps, each adding to the last, and the flag stayed up until all were in.
+    QVERIFY2(sizes.size() >= 3, qPrintable(QString::number(sizes.size())));
+    QVERIFY(std::is_sorted(sizes.cbegin(), sizes.cend()) && sizes.first() > 0);
+    QCOMPARE(sizes.last(), longPage);
+    QVERIFY(!loading.contains(false));
+    QCOMPARE(succeeded.size(), 1);
+    QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Loaded ")),
+             QStringList(QStringLiteral("DEBUG: Loaded 4500 profile files. Has more: false")));
+    QCOMPARE(profileFileIds(*f.vm), newestFirst(longPage));
+    QVERIFY(!f.vm->hasMoreProfileFiles());
+    QCOMPARE(f.vm->currentProfileFilePageLastId(), std::optional<QString>(QStringLiteral("file-000")));
+    QCOMPARE(f.vm->profileFileCount(profile.id), longPage);
+}
+
+void FileListingsTest::profileFiles_refreshBetweenSlicesDropsTheRestOfThePage()
+{
+    ServiceFixture f(seed(longPage));
+    QVERIFY2(f.isReady(), qPrintable(f.errorString()));
+    const ApiProfile profile = f.addProfile(QStringLiteral("Main"), key);
+    f.select(profile);
+    // A refresh asked as soon as the first part of the page is shown, before the rest of it is added.
+    bool refreshed = false;
+    connect(f.vm.get(), &ViewModel::profileFilesChanged, this, [&] {
+        if (refreshed || f.vm->profileFiles().isEmpty())
+            return;
+        refreshed = true;
+        QTimer::singleShot(0, f.vm.get(), [&] { f.vm->fetchProfileFiles(profile.id, false); });
+    });
+    QSignalSpy succeeded(f.vm.get(), &ViewModel::listingSucceeded);
+    LogCapture log;
+    f.vm->fetchProfileFiles(profile.id, false);
+    QTRY_VERIFY(refreshed);
+    QTRY_VERIFY(!f.vm->isLoadingProfileFiles());
+    QTRY_COMPARE(succeeded.size(), 1);
+
+    // The first answer's remaining files never join the second's: every file once, in the server's order.
+    QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Ignoring outdated profile files answer")),
+             QStringList(QStringLiteral("DEBUG: Ignoring outdated profile files answer for profile Main")));
+    QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: Loaded ")).size(), 1);
+    QCOMPARE(profileFileIds(*f.vm), newestFirst(longPage));
 }
 
 QTEST_GUILESS_MAIN(FileListingsTest)

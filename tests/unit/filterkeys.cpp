@@ -77,6 +77,8 @@ private Q_SLOTS:
     void admitted_matchesAsTheFilterDoes();
     void everyLetter_foldsAsTheFilterDoes();
     void rowsAddedOrReplaced_areSearched();
+    void manyRows_searchedAcrossTheBuffersPieces_data();
+    void manyRows_searchedAcrossTheBuffersPieces();
 };
 
 void FilterKeysTest::admitted_matchesAsTheFilterDoes_data()
@@ -212,6 +214,54 @@ void FilterKeysTest::rowsAddedOrReplaced_areSearched()
     QCOMPARE(keys.count(), 2);
     QCOMPARE(keys.allBytes(), 18);
     QCOMPARE(keys.bytes({1}), 11);
+}
+
+void FilterKeysTest::manyRows_searchedAcrossTheBuffersPieces_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("reserved");
+    QTest::newRow("in names, grown row by row") << "stra" << false;
+    QTest::newRow("in names, reserved first") << "stra" << true;
+    QTest::newRow("in ids") << "FILE-C3" << false;
+    QTest::newRow("outside the BMP") << "\U00010428" << false;
+    QTest::newRow("across name and id") << "cd" << false;
+    QTest::newRow("the long name's end") << "xxstra" << true;
+}
+
+void FilterKeysTest::manyRows_searchedAcrossTheBuffersPieces()
+{
+    // Keys of several megabytes, held in pieces, with one name longer than a piece in the middle: every
+    // row is found where the row-by-row filter finds it, whichever piece it landed in.
+    QFETCH(QString, text);
+    QFETCH(bool, reserved);
+    constexpr int count = 150'000;
+    constexpr int longRow = 70'001;
+    const QString longName = QString(1'500'000, QLatin1Char('x')) + QStringLiteral("STRA");
+    auto rowOf = [&](int row) {
+        const Entry &e = entries[row % entries.size()];
+        return std::tie(row == longRow ? longName : e.name, e.id, e.kind);
+    };
+    FilterKeys keys;
+    if (reserved)
+        keys.reserve(count);
+    for (int row = 0; row < count; ++row) {
+        const auto [name, id, kind] = rowOf(row);
+        keys.append(name, id, kind, 1);
+    }
+    const FileFilter filter(text);
+    const std::vector<int> expected = filter.admitted(count, rowOf);
+    QVERIFY(!expected.empty() || text == QLatin1String("cd"));
+
+    std::vector<int> out;
+    keys.admitted(filter, allRows(count), out);
+    QCOMPARE(out, expected);
+    // A few rows asked alone (a search of each row) around the long one and at the ends.
+    const std::vector<int> some{0, longRow - 1, longRow, longRow + 1, count - 2, count - 1};
+    keys.admitted(filter, some, out);
+    std::vector<int> someExpected;
+    std::copy_if(some.cbegin(), some.cend(), std::back_inserter(someExpected),
+                 [&](int row) { return std::binary_search(expected.cbegin(), expected.cend(), row); });
+    QCOMPARE(out, someExpected);
 }
 
 QTEST_GUILESS_MAIN(FilterKeysTest)

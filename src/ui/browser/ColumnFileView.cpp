@@ -319,8 +319,10 @@ void ColumnFileView::applyFilter(const FileFilter &filter)
 
 void ColumnFileView::pruneHiddenSelection()
 {
-    // A selection never holds a row the filter hides, so no action ever reaches one unseen.
-    if (m_model->filter().isActive() && m_selection.keepShown(m_model->fileIds()))
+    // A selection never holds a row the filter hides, so no action ever reaches one unseen. Without a
+    // selection there is nothing to prune, and the shown ids (every shown row) are not made for each page.
+    const bool selected = !m_selection.selectedFileIds().isEmpty() || m_selection.lastSelectedFileId();
+    if (m_model->filter().isActive() && selected && m_selection.keepShown(m_model->fileIds()))
         selectionChanged();
 }
 

@@ -416,6 +416,8 @@ void ProfileSidebarView::rebuildStoreRows()
 {
     QList<VectorStore> stores;
     if (const std::optional<QUuid> selected = m_viewModel.selectedProfileId()) {
+        // Room made once: growing by doubling would copy tens of thousands of stores several times.
+        stores.reserve(m_viewModel.vectorStores().size());
         for (const VectorStore &store : m_viewModel.vectorStores()) {
             if (store.profileId == *selected)
                 stores.append(store);
