@@ -398,8 +398,8 @@ void HttpClient::readArrived(const std::shared_ptr<Exchange> &exchange, const st
 {
     if (state->finished)
         return;
-    const QByteArray chunk = reply->readAll();
     if (writesToSink(exchange, reply)) {
+        const QByteArray chunk = reply->readAll();
         if (!chunk.isEmpty() && exchange->options.sink->write(chunk) != chunk.size()) {
             giveUp(exchange, state, reply, QStringLiteral("Could not write the download"),
                    QStringLiteral("could not write the download: ") + exchange->options.sink->errorString());
@@ -408,7 +408,10 @@ void HttpClient::readArrived(const std::shared_ptr<Exchange> &exchange, const st
         state->sunk += chunk.size();
         return;
     }
-    const qint64 needed = state->body.size() + chunk.size();
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0)
+        return;
+    const qint64 needed = state->body.size() + available;
     if (needed > m_maxAnswerBytes) {
         // The part read so far goes at once: one oversized answer is never held whole.
         state->body = QByteArray();
@@ -418,9 +421,9 @@ void HttpClient::readArrived(const std::shared_ptr<Exchange> &exchange, const st
                QStringLiteral("answer too large"));
         return;
     }
-    if (state->body.isEmpty() && chunk.size() >= state->announced) {
-        // The whole answer in one piece (most answers): kept as Qt handed it over, without a copy.
-        state->body = chunk;
+    if (state->body.isEmpty() && available >= state->announced) {
+        // The whole answer in one piece (most answers): kept as Qt hands it over, often without a copy.
+        state->body = reply->readAll();
         return;
     }
     if (needed > state->body.capacity()) {
@@ -429,7 +432,11 @@ void HttpClient::readArrived(const std::shared_ptr<Exchange> &exchange, const st
         const qint64 ahead = std::max<qint64>(needed, std::min(state->announced, maxReservedAnswerBytes));
         state->body.reserve(std::min(m_maxAnswerBytes, std::max<qint64>(ahead, 2 * state->body.capacity())));
     }
-    state->body += chunk;
+    // Read straight into the body's end: one copy out of the reply's buffer, none in between.
+    const qsizetype had = state->body.size();
+    state->body.resize(needed);
+    const qint64 got = reply->read(state->body.data() + had, available);
+    state->body.resize(had + std::max<qint64>(0, got));
 }
 
 void HttpClient::giveUp(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
