@@ -16,11 +16,15 @@ std::size_t ConnectionSpread::acquire(const QString &origin)
                 break;
             }
         }
-    } else if (!m_load.empty()) {
-        const auto least = std::min_element(m_load.begin(), m_load.end(),
-                                            [&](const auto &a, const auto &b) { return loadOf(a) < loadOf(b); });
-        if (loadOf(*least) < http1PerManager)
-            chosen = std::size_t(least - m_load.begin());
+    } else {
+        // The first manager with a free connection: a batch sent in a row goes to one manager's thread
+        // six at a time, instead of waking every thread of the pool in turn for each request.
+        for (std::size_t i = 0; i < m_load.size(); ++i) {
+            if (loadOf(m_load[i]) < http1PerManager) {
+                chosen = i;
+                break;
+            }
+        }
     }
     if (chosen == m_load.size() && int(m_load.size()) >= m_maxManagers) {
         // Every manager is full: the least loaded one queues the request.

@@ -103,6 +103,8 @@ QString originOf(const QUrl &url)
 
 // What the reply buffers between two reads of its body.
 constexpr qint64 readBufferBytes = 1024 * 1024;
+// The most an announced length reserves ahead; a larger answer grows past it as it arrives.
+constexpr qint64 maxReservedAnswerBytes = 8 * 1024 * 1024;
 
 } // namespace
 
@@ -111,6 +113,9 @@ struct HttpClient::Exchange
 {
     QByteArray method;
     QNetworkRequest request;
+    // The request as every attempt sends it (time-out, protocol, TLS) and its origin, made once.
+    std::optional<QNetworkRequest> prepared;
+    QString origin;
     QByteArray body;
     // A streamed body, owned here between attempts and read again from its start for each one.
     std::unique_ptr<QIODevice> device;
@@ -129,6 +134,10 @@ struct HttpClient::Exchange
 struct HttpClient::Attempt
 {
     QByteArray body;
+    // The body's announced length (at most the answer limit), or -1.
+    qint64 announced = -1;
+    // Where the attempt sits among the deadlines, while it does.
+    std::optional<DeadlineKey> deadlineKey;
     // Bytes of a download written to the sink.
     qint64 sunk = 0;
     QString limitReason;
@@ -145,7 +154,12 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
-HttpClient::HttpClient(int poolSize, QObject *parent) : QObject(parent), m_spread(std::max(1, poolSize)) {}
+HttpClient::HttpClient(int poolSize, QObject *parent) : QObject(parent), m_spread(std::max(1, poolSize))
+{
+    m_clock.start();
+    m_deadlineTimer.setSingleShot(true);
+    connect(&m_deadlineTimer, &QTimer::timeout, this, &HttpClient::deadlinesPassed);
+}
 
 HttpClient::~HttpClient()
 {
@@ -285,16 +299,20 @@ void HttpClient::attempt(const std::shared_ptr<Exchange> &exchange)
 
 void HttpClient::sendNow(const std::shared_ptr<Exchange> &exchange)
 {
-    QNetworkRequest request = exchange->request;
-    if (request.transferTimeout() == 0)
-        request.setTransferTimeout(defaultTransferTimeoutMs);
-    // HTTP/2 only where ALPN can agree on it; never cleartext h2c, whatever the environment asks.
-    const bool overTls = request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, overTls);
-    if (overTls)
-        request.setSslConfiguration(sslConfiguration());
-
-    const QString origin = originOf(request.url());
+    if (!exchange->prepared) {
+        QNetworkRequest request = exchange->request;
+        if (request.transferTimeout() == 0)
+            request.setTransferTimeout(defaultTransferTimeoutMs);
+        // HTTP/2 only where ALPN can agree on it; never cleartext h2c, whatever the environment asks.
+        const bool overTls = request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, overTls);
+        if (overTls)
+            request.setSslConfiguration(sslConfiguration());
+        exchange->origin = originOf(request.url());
+        exchange->prepared = std::move(request);
+    }
+    const QNetworkRequest &request = *exchange->prepared;
+    const QString &origin = exchange->origin;
     const size_t index = pickManager(origin);
     QNetworkAccessManager *manager = m_managers[index];
 
@@ -324,19 +342,9 @@ void HttpClient::sendNow(const std::shared_ptr<Exchange> &exchange)
             [this, exchange, state, reply] { checkHead(exchange, state, reply); });
     connect(reply, &QNetworkReply::readyRead, this,
             [this, exchange, state, reply] { readArrived(exchange, state, reply); });
-    if (!exchange->device && !exchange->options.sink) {
-        // A server that drips its answer keeps the idle time-out from ever firing.
-        auto *deadline = new QTimer(reply);
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, this, [this, exchange, state, reply] {
-            state->deadlineHit = true;
-            giveUp(
-                exchange, state, reply,
-                QStringLiteral("No complete answer within ") + secondsText(m_answerDeadlineMs) + QStringLiteral(" s"),
-                QStringLiteral("no complete answer within ") + secondsText(m_answerDeadlineMs) + QStringLiteral(" s"));
-        });
-        deadline->start(m_answerDeadlineMs);
-    }
+    // A server that drips its answer keeps the idle time-out from ever firing.
+    if (!exchange->device && !exchange->options.sink)
+        watchDeadline(exchange, state, reply);
     if (exchange->options.uploadProgress) {
         connect(reply, &QNetworkReply::uploadProgress, this, [exchange, reply](qint64 sent, qint64 total) {
             if (!exchange->options.uploadProgress(sent, total))
@@ -381,6 +389,8 @@ void HttpClient::checkHead(const std::shared_ptr<Exchange> &exchange, const std:
                QStringLiteral("answer too large"));
         return;
     }
+    // Compressed answers grow when Qt inflates them; the length is then only where the body starts.
+    state->announced = known && announced >= 0 ? announced : -1;
 }
 
 void HttpClient::readArrived(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
@@ -388,8 +398,8 @@ void HttpClient::readArrived(const std::shared_ptr<Exchange> &exchange, const st
 {
     if (state->finished)
         return;
-    const QByteArray chunk = reply->readAll();
     if (writesToSink(exchange, reply)) {
+        const QByteArray chunk = reply->readAll();
         if (!chunk.isEmpty() && exchange->options.sink->write(chunk) != chunk.size()) {
             giveUp(exchange, state, reply, QStringLiteral("Could not write the download"),
                    QStringLiteral("could not write the download: ") + exchange->options.sink->errorString());
@@ -398,7 +408,11 @@ void HttpClient::readArrived(const std::shared_ptr<Exchange> &exchange, const st
         state->sunk += chunk.size();
         return;
     }
-    if (state->body.size() + chunk.size() > m_maxAnswerBytes) {
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0)
+        return;
+    const qint64 needed = state->body.size() + available;
+    if (needed > m_maxAnswerBytes) {
         // The part read so far goes at once: one oversized answer is never held whole.
         state->body = QByteArray();
         giveUp(exchange, state, reply,
@@ -407,7 +421,22 @@ void HttpClient::readArrived(const std::shared_ptr<Exchange> &exchange, const st
                QStringLiteral("answer too large"));
         return;
     }
-    state->body += chunk;
+    if (state->body.isEmpty() && available >= state->announced) {
+        // The whole answer in one piece (most answers): kept as Qt hands it over, often without a copy.
+        state->body = reply->readAll();
+        return;
+    }
+    if (needed > state->body.capacity()) {
+        // Room for the announced rest at once, else twice what came so far, so a long answer is
+        // copied about once as it grows instead of at every chunk.
+        const qint64 ahead = std::max<qint64>(needed, std::min(state->announced, maxReservedAnswerBytes));
+        state->body.reserve(std::min(m_maxAnswerBytes, std::max<qint64>(ahead, 2 * state->body.capacity())));
+    }
+    // Read straight into the body's end: one copy out of the reply's buffer, none in between.
+    const qsizetype had = state->body.size();
+    state->body.resize(needed);
+    const qint64 got = reply->read(state->body.data() + had, available);
+    state->body.resize(had + std::max<qint64>(0, got));
 }
 
 void HttpClient::giveUp(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
@@ -431,6 +460,7 @@ void HttpClient::finishAttempt(const std::shared_ptr<Exchange> &exchange, const 
     if (state->limitReason.isEmpty() && reply->isOpen())
         readArrived(exchange, state, reply);
     state->finished = true;
+    forgetDeadline(*state);
     --m_inFlight;
     m_spread.release(index, origin);
     reply->deleteLater();
@@ -510,4 +540,57 @@ void HttpClient::deliver(const std::shared_ptr<Exchange> &exchange, HttpResponse
     response.earlierAttemptLostItsAnswer = exchange->lostAnAnswer;
     if (exchange->hasContext && exchange->completion)
         exchange->completion(response);
+}
+
+void HttpClient::watchDeadline(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
+                               QNetworkReply *reply)
+{
+    const DeadlineKey key{m_clock.elapsed() + m_answerDeadlineMs, ++m_deadlineSequence};
+    m_deadlines.emplace(key, DeadlineEntry{exchange, state, reply});
+    state->deadlineKey = key;
+    // Deadlines mostly come in the order they are set; the timer moves only for an earlier one.
+    if (m_deadlines.begin()->first == key)
+        armDeadlineTimer();
+}
+
+void HttpClient::forgetDeadline(Attempt &state)
+{
+    if (!state.deadlineKey)
+        return;
+    m_deadlines.erase(*state.deadlineKey);
+    state.deadlineKey.reset();
+    // A timer left armed for an entry gone finds nothing due and waits for the next one.
+    if (m_deadlines.empty())
+        m_deadlineTimer.stop();
+}
+
+void HttpClient::armDeadlineTimer()
+{
+    if (m_deadlines.empty()) {
+        m_deadlineTimer.stop();
+        return;
+    }
+    const qint64 wait = std::max<qint64>(0, m_deadlines.begin()->first.first - m_clock.elapsed());
+    m_deadlineTimer.start(std::chrono::milliseconds(wait));
+}
+
+void HttpClient::deadlinesPassed()
+{
+    // Taken out first: giving up finishes the attempt at once, which would change the map under us.
+    const qint64 now = m_clock.elapsed();
+    std::vector<DeadlineEntry> due;
+    while (!m_deadlines.empty() && m_deadlines.begin()->first.first <= now) {
+        due.push_back(std::move(m_deadlines.begin()->second));
+        due.back().state->deadlineKey.reset();
+        m_deadlines.erase(m_deadlines.begin());
+    }
+    for (const DeadlineEntry &entry : due) {
+        if (entry.state->finished)
+            continue;
+        entry.state->deadlineHit = true;
+        giveUp(entry.exchange, entry.state, entry.reply,
+               QStringLiteral("No complete answer within ") + secondsText(m_answerDeadlineMs) + QStringLiteral(" s"),
+               QStringLiteral("no complete answer within ") + secondsText(m_answerDeadlineMs) + QStringLiteral(" s"));
+    }
+    armDeadlineTimer();
 }

@@ -4,6 +4,7 @@
 #include "api/RetryPolicy.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -12,8 +13,10 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -142,6 +145,25 @@ private:
                 const QString &logText, const QString &reason);
     void deliver(const std::shared_ptr<Exchange> &exchange, HttpResponse response);
     size_t pickManager(const QString &origin);
+    void watchDeadline(const std::shared_ptr<Exchange> &exchange, const std::shared_ptr<Attempt> &state,
+                       QNetworkReply *reply);
+    void forgetDeadline(Attempt &state);
+    void deadlinesPassed();
+    void armDeadlineTimer();
+
+    // Attempts bounded by the answer deadline, soonest first: one timer serves them all, so an attempt
+    // costs no timer object of its own. Keyed by (deadline, sequence) so equal deadlines stay apart.
+    struct DeadlineEntry
+    {
+        std::shared_ptr<Exchange> exchange;
+        std::shared_ptr<Attempt> state;
+        QNetworkReply *reply = nullptr;
+    };
+    using DeadlineKey = std::pair<qint64, quint64>;
+    std::map<DeadlineKey, DeadlineEntry> m_deadlines;
+    quint64 m_deadlineSequence = 0;
+    QElapsedTimer m_clock;
+    QTimer m_deadlineTimer;
 
     std::vector<QNetworkAccessManager *> m_managers;
     ConnectionSpread m_spread;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -27,10 +28,13 @@ QList<QSslCertificate> certificatesInFile(const QString &path)
 
 void addNew(QList<QSslCertificate> &into, const QList<QSslCertificate> &certificates)
 {
-    // A hashed directory lists each certificate twice, under its own name and under its hash.
+    // Looked up in a set: the system's store alone holds well over a hundred certificates.
+    QSet<QSslCertificate> known(into.cbegin(), into.cend());
     for (const QSslCertificate &certificate : certificates) {
-        if (!into.contains(certificate))
+        if (!known.contains(certificate)) {
+            known.insert(certificate);
             into.append(certificate);
+        }
     }
 }
 
@@ -75,11 +79,22 @@ void loadDirectory(const QString &path, QList<QSslCertificate> &into)
         logIgnored(variable, path, QStringLiteral("not readable"));
         return;
     }
-    QList<QSslCertificate> certificates;
+    // A hashed directory (c_rehash, /etc/ssl/certs) names each file again by its hash, as a link:
+    // every file is parsed once, which is most of the cost.
+    QList<QSslCertificate> found;
+    QSet<QString> read;
     const QDir directory(path);
     const QStringList names = directory.entryList(QDir::Files | QDir::Readable, QDir::Name);
-    for (const QString &name : names)
-        addNew(certificates, certificatesInFile(directory.filePath(name)));
+    for (const QString &name : names) {
+        const QString file = directory.filePath(name);
+        const QString target = QFileInfo(file).canonicalFilePath();
+        if (target.isEmpty() || read.contains(target))
+            continue;
+        read.insert(target);
+        found.append(certificatesInFile(file));
+    }
+    QList<QSslCertificate> certificates;
+    addNew(certificates, found);
     if (certificates.isEmpty()) {
         logIgnored(variable, path, QStringLiteral("no PEM certificate in it"));
         return;

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void hugeHeaders_endWithAFailure();
     void finiteHugeHead_failsAsHeadersTooLarge();
     void drip_endsAtTheDeadlineAndIsRetriedOnlyAsATimeout();
+    void deadlines_endEveryDripWhileOtherAnswersFinish();
     void announcedLength_overTheLimit_failsBeforeTheBodyComes();
     void uploads_haveNoDeadlineButTheSizeLimit_data();
     void uploads_haveNoDeadlineButTheSizeLimit();
@@ -205,6 +206,44 @@ void HostileLimitsTest::drip_endsAtTheDeadlineAndIsRetriedOnlyAsATimeout()
     QVERIFY(retried.first().endsWith(QStringLiteral("(1 of 1): no complete answer within 2 s")));
     QCOMPARE(server.stats().value(QStringLiteral("requests")).toInt(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(server.stats().value(QStringLiteral("open_connections")).toInt(), 1, outcomeTimeoutMs);
+}
+
+void HostileLimitsTest::deadlines_endEveryDripWhileOtherAnswersFinish()
+{
+    // One client, one deadline for all of its attempts: an answer that completes first must neither
+    // end nor delay the deadlines of the attempts still dripping after it.
+    HostileServer drip(QStringLiteral("drip"), {QStringLiteral("--drip-interval-ms"), QStringLiteral("100")});
+    QVERIFY2(drip.isRunning(), qPrintable(drip.errorString()));
+    // Tortures only the store listing: its file listing answers at once.
+    HostileServer quick(QStringLiteral("store-401"));
+    QVERIFY2(quick.isRunning(), qPrintable(quick.errorString()));
+    LogCapture log;
+    HttpClient client;
+    client.setMaxRetries(0);
+    client.setAnswerDeadlineMs(1500);
+
+    QObject context;
+    Outcome answered;
+    Outcome first;
+    Outcome second;
+    get(client, quick, QStringLiteral("/v1/files"), &context, &answered);
+    get(client, drip, QStringLiteral("/v1/files"), &context, &first);
+    get(client, drip, QStringLiteral("/v1/files?limit=5"), &context, &second);
+    QTRY_COMPARE_WITH_TIMEOUT(answered.calls, 1, outcomeTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(first.calls, 1, outcomeTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(second.calls, 1, outcomeTimeoutMs);
+
+    QVERIFY(answered.response.isSuccess());
+    QVERIFY(answered.response.body.contains("\"object\""));
+    for (const Outcome *dripped : {&first, &second}) {
+        QCOMPARE(dripped->response.networkError, QNetworkReply::TimeoutError);
+        QCOMPARE(dripped->response.errorString, QStringLiteral("no complete answer within 1.5 s"));
+        QVERIFY(dripped->response.body.isEmpty());
+    }
+    QCOMPARE(log.linesStartingWith(QStringLiteral("DEBUG: No complete answer within 1.5 s: GET /v1/files")).size(), 2);
+    QCOMPARE(client.inFlight(), 0);
+    // Each hears once, however the deadline and the abort it causes meet.
+    QCOMPARE(answered.calls + first.calls + second.calls, 3);
 }
 
 void HostileLimitsTest::announcedLength_overTheLimit_failsBeforeTheBodyComes()

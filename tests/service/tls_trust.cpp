@@ -98,6 +98,10 @@ void TlsTrustTest::initTestCase()
     // A directory holding only the CA, an empty file, and nothing else.
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("cadir")));
     QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("ca.pem")), m_dir.filePath(QStringLiteral("cadir/ca.pem"))));
+    // A hashed directory: the CA under its own name and again as a link named like a hash.
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("hashed")));
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("ca.pem")), m_dir.filePath(QStringLiteral("hashed/ca.pem"))));
+    QVERIFY(QFile::link(QStringLiteral("ca.pem"), m_dir.filePath(QStringLiteral("hashed/1a2b3c4d.0"))));
     QFile empty(m_dir.filePath(QStringLiteral("empty.pem")));
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
@@ -173,6 +177,10 @@ void TlsTrustTest::request_trustsOnlyWhatIsNamed_data()
     QTest::newRow("directory")
         << QString() << caDir << true
         << QStringLiteral("DEBUG: Trusting 1 CA certificate(s) from SSL_CERT_DIR \"%1\"").arg(caDir);
+    const QString hashedDir = m_dir.filePath(QStringLiteral("hashed"));
+    QTest::newRow("hashed directory: each certificate once")
+        << QString() << hashedDir << true
+        << QStringLiteral("DEBUG: Trusting 1 CA certificate(s) from SSL_CERT_DIR \"%1\"").arg(hashedDir);
     QTest::newRow("missing directory before the right one")
         << QString() << missingDir + QLatin1Char(':') + caDir << true
         << QStringLiteral("DEBUG: Ignoring SSL_CERT_DIR \"%1\": no such directory").arg(missingDir);

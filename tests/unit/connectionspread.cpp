@@ -30,6 +30,7 @@ private Q_SLOTS:
     void http2_packsOntoTheManagersAlreadyMade();
     void originsAreCountedApart();
     void releasedSlot_isTakenAgain();
+    void http1_nextBatchFillsTheFirstManagersAgain();
     void originThatStopsSpeakingHttp2_isSpreadAgain();
 };
 
@@ -110,6 +111,26 @@ void ConnectionSpreadTest::releasedSlot_isTakenAgain()
     spread.release(0, other);
     spread.release(7, origin);
     QCOMPARE(loads(spread, origin), (QList<int>{100, 20}));
+}
+
+void ConnectionSpreadTest::http1_nextBatchFillsTheFirstManagersAgain()
+{
+    // After a batch every manager is idle; the next one goes six at a time to the first managers, so
+    // a request in a row wakes the manager's thread the last one woke, not each thread of the pool.
+    ConnectionSpread spread(40);
+    std::vector<std::size_t> taken;
+    for (int i = 0; i < 200; ++i)
+        taken.push_back(spread.acquire(origin));
+    for (const std::size_t manager : taken)
+        spread.release(manager, origin);
+    QCOMPARE(spread.managerCount(), 34);
+    for (int i = 0; i < 13; ++i)
+        spread.acquire(origin);
+    QList<int> expected(34, 0);
+    expected[0] = 6;
+    expected[1] = 6;
+    expected[2] = 1;
+    QCOMPARE(loads(spread, origin), expected);
 }
 
 void ConnectionSpreadTest::originThatStopsSpeakingHttp2_isSpreadAgain()
