@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 // Resources of a static library must be registered by hand; this runs once, before the first icon.
@@ -101,7 +102,17 @@ QString resourcePath(Name name)
 QPixmap pixmap(Name name, int size, const QColor &color, qreal devicePixelRatio)
 {
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
-    QPixmap result(pixels, pixels);
+    // Rows of a long list ask for the same few icons again and again; parsing the SVG each time cost
+    // a third of a millisecond per row.
+    const QString key = QStringLiteral("quenfold-icon:%1:%2:%3:%4")
+                            .arg(int(name))
+                            .arg(pixels)
+                            .arg(color.rgba(), 0, 16)
+                            .arg(devicePixelRatio);
+    QPixmap result;
+    if (QPixmapCache::find(key, &result))
+        return result;
+    result = QPixmap(pixels, pixels);
     result.fill(Qt::transparent);
     QSvgRenderer renderer(svgData(name, color));
     if (renderer.isValid()) {
@@ -112,6 +123,7 @@ QPixmap pixmap(Name name, int size, const QColor &color, qreal devicePixelRatio)
         renderer.render(&painter, QRectF(0, 0, pixels, pixels));
     }
     result.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, result);
     return result;
 }
 
