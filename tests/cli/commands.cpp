@@ -2,12 +2,12 @@
 // of the window's store (never their keys), and a quiet log unless asked for.
 
 #include "CliRunner.h"
+#include "ClosedPort.h"
 #include "ProfileTestEnvironment.h"
 #include "TestServer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -187,11 +187,9 @@ void CliCommandsTest::log_isQuietUnlessVerbose()
 
 void CliCommandsTest::closedPort_failsWithAMessage()
 {
-    // A port that was just free and is closed again: nothing answers there.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const ClosedPort closed;
+    const quint16 port = closed.port();
+    QVERIFY(port != 0);
     ProfileTestEnvironment env;
     const ApiProfile profile =
         ApiProfile::create(QStringLiteral("Gone"), kKey, QStringLiteral("http://127.0.0.1:%1").arg(port));

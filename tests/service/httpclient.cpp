@@ -1,5 +1,6 @@
 #include "api/HttpClient.h"
 
+#include "ClosedPort.h"
 #include "LogCapture.h"
 #include "ServiceFixture.h"
 #include "api/StandardRequest.h"
@@ -129,11 +130,10 @@ void HttpClientTest::answers()
     QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
     QVERIFY(server.setFaults(faults));
     QString base = server.baseUrlText();
+    const ClosedPort closed;
     if (refused) {
-        // A port that was just free: nothing listens there.
-        TestServer gone;
-        QVERIFY(gone.isRunning());
-        base = gone.baseUrlText();
+        QVERIFY(closed.port() != 0);
+        base = QStringLiteral("http://127.0.0.1:%1").arg(closed.port());
     }
     HttpClient client;
     QObject context;

@@ -5,9 +5,17 @@
 #include <QFile>
 #include <QUuid>
 
+namespace {
+
+// The keyring of a test machine busy with a build may take seconds to answer; a test that is about the
+// time limit sets its own.
+constexpr int kSecretStoreTimeLimitMs = 20000;
+
+} // namespace
+
 ProfileTestEnvironment::ProfileTestEnvironment()
     : m_serviceName(QStringLiteral("test.quenfold.") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      m_secrets(std::make_unique<KeychainSecretStore>(m_serviceName))
+      m_secrets(std::make_unique<KeychainSecretStore>(m_serviceName, kSecretStoreTimeLimitMs))
 {}
 
 ProfileTestEnvironment::~ProfileTestEnvironment() = default;
@@ -27,6 +35,7 @@ ViewModelConfig ProfileTestEnvironment::config() const
     ViewModelConfig config;
     config.secretServiceName = m_serviceName;
     config.settingsPath = settingsPath();
+    config.secretStoreTimeLimitMs = kSecretStoreTimeLimitMs;
     config.useReachabilityMonitor = false;
     return config;
 }

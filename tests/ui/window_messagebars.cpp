@@ -1,6 +1,7 @@
 // The message bars above the detail pane: the bar itself (alert, colours, dismissal, one per source)
 // and the listing failures the main content explains with it, against the test server.
 
+#include "ClosedPort.h"
 #include "ContrastRatio.h"
 #include "HostileServer.h"
 #include "ServiceFixture.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 #include <cmath>
@@ -75,21 +75,16 @@ void waitForTheSidebarsStoreListing(ViewModel &vm)
     QTRY_VERIFY(!vm.isLoadingStores());
 }
 
-// A loopback port nobody listens on now; a server may take it later. 0 when none could be had.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
 // The window over a profile "Work" whose service refuses the connection, without retries; once
-// opened, the sidebar's listing of its stores has failed. A server started on `port` later answers.
+// opened, the sidebar's listing of its stores has failed. A server started on `port` (after
+// `closed.release()`) answers.
 struct RefusedProfileWindow
 {
     explicit RefusedProfileWindow(const QJsonObject &seed = {}) : fixture(seed) {}
 
     ServiceFixture fixture;
-    quint16 port = closedPort();
+    ClosedPort closed;
+    quint16 port = closed.port();
     ApiProfile profile;
     std::unique_ptr<MainContent> view;
 
@@ -474,6 +469,7 @@ void WindowMessageBarsTest::connectionRefused_retryListsOnceReachable()
     QJsonObject account = seed.value("accounts").toArray().first().toObject();
     account.insert("vector_stores", QJsonArray{QJsonObject{{"id", "vs_one"}, {"name", "One"}}});
     seed.insert("accounts", QJsonArray{account});
+    window.closed.release();
     TestServer revived(seed, {QStringLiteral("--port"), QString::number(port)});
     QVERIFY2(revived.isRunning(), qPrintable(revived.errorString()));
     buttonOf(bar, QStringLiteral("Retry"))->click();
@@ -551,6 +547,7 @@ void WindowMessageBarsTest::failedListings_sayNotLoadedUntilARetrySucceeds()
     QJsonObject account{{"key", key}};
     if (storeMode)
         account.insert("vector_stores", QJsonArray{QJsonObject{{"id", "vs_one"}, {"name", "One"}}});
+    window.closed.release();
     TestServer revived(QJsonObject{{"accounts", QJsonArray{account}}},
                        {QStringLiteral("--port"), QString::number(window.port)});
     QVERIFY2(revived.isRunning(), qPrintable(revived.errorString()));

@@ -1,6 +1,7 @@
 // The profile editor driven through its real widgets: validation, saving, deleting, cancelling and the
 // connection test against quenfold-testserver. Alerts are answered through the editor's accessors.
 
+#include "ClosedPort.h"
 #include "ServiceFixture.h"
 #include "api/HttpClient.h"
 #include "ui/window/ProfileEditor.h"
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -461,11 +461,9 @@ void WindowProfileEditorTest::connectionTest_refusedConnection()
 {
     ProfileTestEnvironment env;
     ViewModel vm(env.config());
-    // A port that was just free: nothing listens there.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const ClosedPort closed;
+    const quint16 port = closed.port();
+    QVERIFY(port != 0);
 
     auto view = openEditor(vm, true);
     typeInto(view->apiKeyField(), goodKey);
