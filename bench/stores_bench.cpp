@@ -2,7 +2,8 @@
 // shows a store's facts) on the offscreen platform, while the view model lists the stores page by page
 // until the service says there are no more or the listing's page limit ends it. Not run by
 // scripts/bench; run by hand against `quenfold-testserver --generate KEY:0:STORES`. Writes one JSON
-// record: the stores listed, the time, the peak resident set and the longest event-loop stall.
+// record: the stores listed, the time of the listing and of the sidebar's rows, the peak resident set and
+// the longest event-loop stall.
 
 #include "BenchRun.h"
 #include "StallMeter.h"
@@ -15,6 +16,9 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
 
 int main(int argc, char *argv[])
 {
@@ -42,19 +46,33 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     qint64 residentBefore = 0;
     bool started = false;
-    QObject::connect(&viewModel, &ViewModel::isLoadingStoresChanged, &app, [&] {
-        if (!started || viewModel.isLoadingStores())
+    // The run ends when the listing is over and the sidebar has made every row it shows (later rows
+    // come in slices, in later turns of the event loop, and their stalls count too).
+    double listingSeconds = -1;
+    QTimer rowsDone;
+    rowsDone.setInterval(0);
+    QObject::connect(&rowsDone, &QTimer::timeout, &app, [&] {
+        const qsizetype expected = std::min(viewModel.vectorStores().size(), ProfileSidebarView::maxStoreRows);
+        if (sidebar.storeRows().size() < expected)
             return;
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        rowsDone.stop();
         const bool ok = !viewModel.error().has_value();
         const bool written =
-            run->writeResult(QJsonObject{{QStringLiteral("seconds"), seconds},
+            run->writeResult(QJsonObject{{QStringLiteral("seconds"), listingSeconds},
+                                         {QStringLiteral("rows_seconds"), double(timer.nsecsElapsed()) / 1e9},
                                          {QStringLiteral("ok"), ok},
                                          {QStringLiteral("stores"), int(viewModel.vectorStores().size())},
+                                         {QStringLiteral("rows"), int(sidebar.storeRows().size())},
                                          {QStringLiteral("rss_before_kib"), residentBefore},
                                          {QStringLiteral("peak_kib"), BenchRun::peakResidentKiB()},
                                          {QStringLiteral("longest_stall_ms"), stalls.longestStallMs()}});
         app.exit(written && ok ? 0 : 1);
+    });
+    QObject::connect(&viewModel, &ViewModel::isLoadingStoresChanged, &app, [&] {
+        if (!started || viewModel.isLoadingStores())
+            return;
+        listingSeconds = double(timer.nsecsElapsed()) / 1e9;
+        rowsDone.start();
     });
 
     QMetaObject::invokeMethod(

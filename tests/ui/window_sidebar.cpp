@@ -116,6 +116,7 @@ private Q_SLOTS:
     void changedStores_rebuildOnlyFromTheFirstChange_data();
     void changedStores_rebuildOnlyFromTheFirstChange();
     void manyStores_rowsStopAtTheLimitAndSaySo();
+    void manyStores_listReplacedWhileRowsAreMade();
     void accountTotal_showsOnceEveryPageIsListed();
     void accountTotal_followsUploadsDeletionsAndFailures();
 };
@@ -658,9 +659,14 @@ void WindowSidebarTest::manyStores_rowsStopAtTheLimitAndSaySo()
         store.profileId = profile.id;
         stores.append(store);
     }
+    // The first rows come at once, the others in later turns of the event loop.
     fixture.vm->setVectorStores(stores.mid(0, limit));
-    QCOMPARE(sidebar.storeRows().size(), limit);
+    QCOMPARE(sidebar.storeRows().size(), ProfileSidebarView::storeRowsPerSlice);
     QVERIFY(!sidebar.moreStoresLabel()->isVisible());
+    QTRY_COMPARE(sidebar.storeRows().size(), limit);
+    QVERIFY(!sidebar.moreStoresLabel()->isVisible());
+    for (qsizetype i = 0; i < limit; ++i)
+        QCOMPARE(sidebar.storeRows().at(i)->title(), stores.at(i).name);
     SidebarRow *last = sidebar.storeRows().last();
 
     fixture.vm->setVectorStores(stores);
@@ -678,6 +684,69 @@ void WindowSidebarTest::manyStores_rowsStopAtTheLimitAndSaySo()
     fixture.vm->setVectorStores(stores.mid(0, 3));
     QCOMPARE(sidebar.storeRows().size(), 3);
     QVERIFY(!sidebar.moreStoresLabel()->isVisible());
+}
+
+void WindowSidebarTest::manyStores_listReplacedWhileRowsAreMade()
+{
+    ServiceFixture fixture;
+    QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
+    const ApiProfile profile = fixture.addProfile(QStringLiteral("A"), keyA);
+    fixture.select(profile);
+    ProfileEditorState sheet;
+    ProfileSidebarView sidebar(*fixture.vm, sheet);
+    sidebar.show();
+    QTRY_VERIFY(!fixture.vm->isLoadingStores());
+    const auto makeStores = [&profile](const QString &prefix, qsizetype count) {
+        QList<VectorStore> stores;
+        for (qsizetype i = 0; i < count; ++i) {
+            VectorStore store;
+            store.id = prefix + QString::number(i);
+            store.name = store.id;
+            store.profileId = profile.id;
+            stores.append(store);
+        }
+        return stores;
+    };
+    const qsizetype slice = ProfileSidebarView::storeRowsPerSlice;
+    const QList<VectorStore> first = makeStores(QStringLiteral("vs_old_"), 8 * slice);
+    const QList<VectorStore> second = makeStores(QStringLiteral("vs_new_"), 3 * slice + 7);
+
+    // The first list is still being given rows when the second replaces it; the store chosen in the
+    // second list lies in a slice made later, and is highlighted when its row comes.
+    fixture.vm->setVectorStores(first);
+    QVERIFY(sidebar.storeRows().size() < first.size());
+    fixture.vm->setVectorStores(second);
+    const VectorStore chosen = second.at(2 * slice + 3);
+    fixture.vm->setSelectedVectorStore(chosen);
+    fixture.vm->setIsProfileFilesSelected(false);
+    QTRY_COMPARE(sidebar.storeRows().size(), second.size());
+    // Nothing more is added afterwards.
+    QTest::qWait(50);
+    QCOMPARE(sidebar.storeRows().size(), second.size());
+    for (qsizetype i = 0; i < second.size(); ++i) {
+        QCOMPARE(sidebar.storeRows().at(i)->title(), second.at(i).name);
+        QCOMPARE(sidebar.storeRows().at(i)->isHighlighted(), second.at(i).id == chosen.id);
+    }
+    QVERIFY(!sidebar.moreStoresLabel()->isVisible());
+
+    // A list that keeps the first stores (ending inside a group of rows) and changes the rest keeps
+    // those rows as they are and makes the others anew.
+    const qsizetype keep = slice + slice / 2;
+    const QList<SidebarRow *> before = sidebar.storeRows();
+    const QList<VectorStore> third = second.mid(0, keep) + makeStores(QStringLiteral("vs_third_"), 2 * slice);
+    fixture.vm->setVectorStores(third);
+    QTRY_COMPARE(sidebar.storeRows().size(), third.size());
+    QCOMPARE(sidebar.storeRows().mid(0, keep), before.mid(0, keep));
+    for (qsizetype i = 0; i < third.size(); ++i) {
+        SidebarRow *row = sidebar.storeRows().at(i);
+        QCOMPARE(row->title(), third.at(i).name);
+        QVERIFY(row->isVisible());
+        // Each row lies below the one before it.
+        if (i > 0) {
+            SidebarRow *previous = sidebar.storeRows().at(i - 1);
+            QVERIFY(row->mapTo(&sidebar, QPoint()).y() >= previous->mapTo(&sidebar, QPoint()).y() + previous->height());
+        }
+    }
 }
 
 void WindowSidebarTest::accountTotal_showsOnceEveryPageIsListed()

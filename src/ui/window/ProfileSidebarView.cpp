@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -212,7 +213,7 @@ ProfileSidebarView::ProfileSidebarView(ViewModel &viewModel, ProfileEditorState 
         m_storesOpen = !m_storesOpen;
         m_storesHeader->setOpen(m_storesOpen);
         m_storesBox->setVisible(m_storesOpen);
-        m_moreStores->setVisible(m_storesOpen && m_storeRows.size() < m_shownStores.size());
+        m_moreStores->setVisible(m_storesOpen && m_storeRowTarget < m_shownStores.size());
         updateTabOrder();
     });
     connect(m_allFiles, &QAbstractButton::clicked, this, &ProfileSidebarView::selectAllFiles);
@@ -437,46 +438,16 @@ void ProfileSidebarView::rebuildStoreRows()
         if (stores[i].fileCount != m_shownStores[i].fileCount || stores[i].usageBytes != m_shownStores[i].usageBytes)
             refreshStoreTotals(m_storeRows[i], stores[i]);
     }
-    if (kept < m_storeRows.size() || kept < rowCount) {
-        const bool hadFocus = std::any_of(m_storeRows.cbegin() + kept, m_storeRows.cend(),
-                                          [](const SidebarRow *row) { return row->hasFocus(); });
-        // One layout pass for the whole change instead of one per row added.
-        m_storesLayout->setEnabled(false);
-        // Rows follow the "No vector stores" label in the layout; taken from the end, each removal is
-        // cheap, and a disabled layout would not notice a deleted widget by itself.
-        for (qsizetype i = m_storeRows.size() - 1; i >= kept; --i) {
-            delete m_storesLayout->takeAt(int(i) + 1);
-            delete m_storeRows[i];
-        }
-        m_storeRows.resize(kept);
-        for (qsizetype i = kept; i < rowCount; ++i) {
-            const VectorStore &store = stores[i];
-            auto *row = new SidebarRow(Icons::Name::Store, storeDisplayName(store), store.id, m_storesBox);
-            // Reached by Tab through focusNextPrevChild, and by the arrows.
-            row->setFocusPolicy(Qt::ClickFocus);
-            refreshStoreTotals(row, store);
-            m_storesLayout->addWidget(row);
-            // Shown now rather than on the layout's next pass, so the keys can reach a row at once.
-            row->show();
-            m_storeRows.append(row);
-            // The row acts on the store as currently listed, looked up by its id.
-            const QString id = store.id;
-            connect(row, &QAbstractButton::clicked, this, [this, id] {
-                if (const std::optional<VectorStore> current = shownStore(id))
-                    selectStore(*current);
-            });
-            connect(row, &SidebarRow::contextMenuRequested, this, [this, id](const QPoint &pos) {
-                if (const std::optional<VectorStore> current = shownStore(id))
-                    createStoreMenu(*current)->popup(pos);
-            });
-            connectNavigation(row);
-        }
-        m_storesLayout->setEnabled(true);
-        m_storesLayout->activate();
-        if (hadFocus)
-            (m_storeRows.isEmpty() ? static_cast<QWidget *>(m_storesHeader) : m_storeRows.first())->setFocus();
-    }
+    const bool hadFocus = std::any_of(m_storeRows.cbegin() + kept, m_storeRows.cend(),
+                                      [](const SidebarRow *row) { return row->hasFocus(); });
+    if (kept < m_storeRows.size())
+        removeStoreRowsFrom(kept);
     m_shownStores = stores;
+    m_storeRowTarget = rowCount;
+    // The first rows are there at once (the keys can reach them); the others follow in slices.
+    addStoreRows();
+    if (hadFocus)
+        (m_storeRows.isEmpty() ? static_cast<QWidget *>(m_storesHeader) : m_storeRows.first())->setFocus();
     m_noStores->setVisible(stores.isEmpty());
     refreshNoStoresText();
     const bool capped = rowCount < stores.size();
@@ -485,6 +456,90 @@ void ProfileSidebarView::rebuildStoreRows()
                                   .arg(QLocale().toString(rowCount), QLocale().toString(stores.size())));
     m_moreStores->setVisible(capped && m_storesOpen);
     updateHighlights();
+}
+
+void ProfileSidebarView::removeStoreRowsFrom(qsizetype first)
+{
+    // Whole blocks after the one holding `first` go with their rows; that one loses its last rows.
+    const qsizetype keptBlocks = (first + storeRowsPerSlice - 1) / storeRowsPerSlice;
+    for (qsizetype b = m_storeBlocks.size() - 1; b >= keptBlocks; --b)
+        delete m_storeBlocks[b];
+    m_storeBlocks.resize(keptBlocks);
+    const qsizetype partialEnd = std::min(m_storeRows.size(), keptBlocks * storeRowsPerSlice);
+    if (first < partialEnd) {
+        QLayout *layout = m_storeBlocks.last()->layout();
+        // Taken from the end, each removal is cheap; a disabled layout would not notice a deleted
+        // widget by itself.
+        layout->setEnabled(false);
+        for (qsizetype i = partialEnd - 1; i >= first; --i) {
+            delete layout->takeAt(int(i % storeRowsPerSlice));
+            delete m_storeRows[i];
+        }
+        layout->setEnabled(true);
+        layout->activate();
+    }
+    m_storeRows.resize(first);
+}
+
+void ProfileSidebarView::addStoreRows()
+{
+    m_storeRowsScheduled = false;
+    const qsizetype end = std::min(m_storeRowTarget, m_storeRows.size() + storeRowsPerSlice);
+    if (m_storeRows.size() >= end)
+        return;
+    const std::optional<VectorStore> &selected = m_viewModel.selectedVectorStore();
+    const bool storeSelected = selected && !m_viewModel.isProfileFilesSelected();
+    // Rows live in blocks of storeRowsPerSlice, each with a layout of its own: a new slice lays out
+    // the block or two it fills, while the blocks before it only keep their places.
+    QList<QWidget *> filled;
+    for (qsizetype i = m_storeRows.size(); i < end; ++i) {
+        const qsizetype b = i / storeRowsPerSlice;
+        if (b == m_storeBlocks.size()) {
+            auto *block = new QWidget(m_storesBox);
+            auto *layout = new QVBoxLayout(block);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(0);
+            m_storesLayout->addWidget(block);
+            m_storeBlocks.append(block);
+        }
+        QWidget *block = m_storeBlocks[b];
+        if (filled.isEmpty() || filled.last() != block) {
+            // One layout pass for the slice instead of one per row added.
+            block->layout()->setEnabled(false);
+            filled.append(block);
+        }
+        const VectorStore &store = m_shownStores[i];
+        auto *row = new SidebarRow(Icons::Name::Store, storeDisplayName(store), store.id, block);
+        // Reached by Tab through focusNextPrevChild, and by the arrows.
+        row->setFocusPolicy(Qt::ClickFocus);
+        refreshStoreTotals(row, store);
+        row->setHighlighted(storeSelected && selected->id == store.id);
+        block->layout()->addWidget(row);
+        // Shown now rather than on the layout's next pass, so the keys can reach a row at once.
+        row->show();
+        m_storeRows.append(row);
+        // The row acts on the store as currently listed, looked up by its id.
+        const QString id = store.id;
+        connect(row, &QAbstractButton::clicked, this, [this, id] {
+            if (const std::optional<VectorStore> current = shownStore(id))
+                selectStore(*current);
+        });
+        connect(row, &SidebarRow::contextMenuRequested, this, [this, id](const QPoint &pos) {
+            if (const std::optional<VectorStore> current = shownStore(id))
+                createStoreMenu(*current)->popup(pos);
+        });
+        connectNavigation(row);
+    }
+    for (QWidget *block : std::as_const(filled)) {
+        block->layout()->setEnabled(true);
+        block->layout()->activate();
+        block->show();
+    }
+    m_storesLayout->activate();
+    if (m_storeRows.size() < m_storeRowTarget && !m_storeRowsScheduled) {
+        m_storeRowsScheduled = true;
+        QTimer::singleShot(0, this, &ProfileSidebarView::addStoreRows);
+    }
 }
 
 void ProfileSidebarView::refreshNoStoresText()
@@ -775,7 +830,7 @@ SidebarRow *ProfileSidebarView::storeRow(const QString &storeId) const
 {
     for (qsizetype i = 0; i < m_shownStores.size(); ++i) {
         if (m_shownStores[i].id == storeId)
-            return m_storeRows[i];
+            return i < m_storeRows.size() ? m_storeRows[i] : nullptr;
     }
     return nullptr;
 }

@@ -36,6 +36,9 @@ class ProfileSidebarView final : public QWidget
 public:
     // At most this many store rows; the rest of a larger account is counted below them.
     static constexpr qsizetype maxStoreRows = 1000;
+    // Rows are made this many at a time, each group in its own turn of the event loop, so that a
+    // thousand arriving stores never hold the window for long.
+    static constexpr qsizetype storeRowsPerSlice = 50;
     // "Showing the first N of M vector stores", shown when the rows leave stores out.
     QLabel *moreStoresLabel() const;
     ProfileSidebarView(ViewModel &viewModel, ProfileEditorState &sheet, QWidget *parent = nullptr);
@@ -97,6 +100,10 @@ private:
     void rebuildMenu();
     void rebuildSections();
     void rebuildStoreRows();
+    // Makes the next rows (at most storeRowsPerSlice) up to m_storeRowTarget, and schedules the rest.
+    void addStoreRows();
+    // Deletes the rows from index `first` on.
+    void removeStoreRowsFrom(qsizetype first);
     void refreshStoreTotals(SidebarRow *row, const VectorStore &store);
     // "No vector stores", or "Vector stores not loaded" while the profile's listing of them has failed.
     void refreshNoStoresText();
@@ -147,7 +154,12 @@ private:
     QLabel *m_noStores = nullptr;
     QLabel *m_moreStores = nullptr;
     QList<SidebarRow *> m_storeRows;
+    // The rows' containers, storeRowsPerSlice rows each, after the "No vector stores" label.
+    QList<QWidget *> m_storeBlocks;
     QList<VectorStore> m_shownStores;
+    // How many of m_shownStores get a row; m_storeRows may still be short of it by a few slices.
+    qsizetype m_storeRowTarget = 0;
+    bool m_storeRowsScheduled = false;
     QToolButton *m_refresh = nullptr;
     QToolButton *m_edit = nullptr;
     LoadingOverlay *m_overlay = nullptr;
