@@ -134,13 +134,13 @@ void StoreListing::fetchPage(const std::shared_ptr<Run> &run, const QString &url
             }
         }
         ViewModel &vm = m_viewModel;
+        const qsizetype fetched = run->stores.size();
+        // The listed stores are moved, not copied: tens of thousands of them would hold the window.
         QList<VectorStore> all = vm.vectorStores();
-        all.reserve(all.size() + run->stores.size());
-        for (const VectorStore &store : run->stores)
-            all.append(store);
+        run->stores.moveAppendTo(all);
         vm.setVectorStores(all);
         run->listing->finish(request);
-        logLine(QStringLiteral("DEBUG: Successfully fetched ") + QString::number(run->stores.size()) +
+        logLine(QStringLiteral("DEBUG: Successfully fetched ") + QString::number(fetched) +
                 QStringLiteral(" stores for profile ") + run->profile.name);
         Q_EMIT vm.listingSucceeded(ListingFailure::Kind::Stores, run->profile.id, QString());
     };

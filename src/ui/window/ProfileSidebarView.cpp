@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 #include <functional>
 
 namespace {
@@ -417,11 +418,15 @@ void ProfileSidebarView::rebuildStoreRows()
 {
     QList<VectorStore> stores;
     if (const std::optional<QUuid> selected = m_viewModel.selectedProfileId()) {
-        // Room made once: growing by doubling would copy tens of thousands of stores several times.
-        stores.reserve(m_viewModel.vectorStores().size());
-        for (const VectorStore &store : m_viewModel.vectorStores()) {
-            if (store.profileId == *selected)
-                stores.append(store);
+        const QList<VectorStore> &all = m_viewModel.vectorStores();
+        const auto ofProfile = [&selected](const VectorStore &store) { return store.profileId == *selected; };
+        if (std::all_of(all.cbegin(), all.cend(), ofProfile)) {
+            // The usual case, one profile's stores: the list is shared, not copied.
+            stores = all;
+        } else {
+            // Room made once: growing by doubling would copy tens of thousands of stores several times.
+            stores.reserve(all.size());
+            std::copy_if(all.cbegin(), all.cend(), std::back_inserter(stores), ofProfile);
         }
     }
     // Rows are rebuilt only from the first store that changed, so focus and scroll position survive
@@ -431,12 +436,15 @@ void ProfileSidebarView::rebuildStoreRows()
     const qsizetype rowCount = std::min(stores.size(), maxStoreRows);
     qsizetype kept = 0;
     const qsizetype common = std::min({rowCount, stores.size(), m_shownStores.size(), m_storeRows.size()});
-    while (kept < common && stores[kept].id == m_shownStores[kept].id && stores[kept].name == m_shownStores[kept].name)
+    // Read through const references: a shared list written to would be copied whole.
+    const QList<VectorStore> &next = stores;
+    const QList<VectorStore> &shown = m_shownStores;
+    while (kept < common && next[kept].id == shown[kept].id && next[kept].name == shown[kept].name)
         ++kept;
     // Counts change without the list changing (files added or removed): those rows only relabel.
     for (qsizetype i = 0; i < kept; ++i) {
-        if (stores[i].fileCount != m_shownStores[i].fileCount || stores[i].usageBytes != m_shownStores[i].usageBytes)
-            refreshStoreTotals(m_storeRows[i], stores[i]);
+        if (next[i].fileCount != shown[i].fileCount || next[i].usageBytes != shown[i].usageBytes)
+            refreshStoreTotals(m_storeRows[i], next[i]);
     }
     const bool hadFocus = std::any_of(m_storeRows.cbegin() + kept, m_storeRows.cend(),
                                       [](const SidebarRow *row) { return row->hasFocus(); });
@@ -508,7 +516,7 @@ void ProfileSidebarView::addStoreRows()
             block->layout()->setEnabled(false);
             filled.append(block);
         }
-        const VectorStore &store = m_shownStores[i];
+        const VectorStore &store = m_shownStores.at(i);
         auto *row = new SidebarRow(Icons::Name::Store, storeDisplayName(store), store.id, block);
         // Reached by Tab through focusNextPrevChild, and by the arrows.
         row->setFocusPolicy(Qt::ClickFocus);
@@ -559,7 +567,7 @@ void ProfileSidebarView::updateHighlights()
     m_failedToIndex->setHighlighted(filesSelected && cleanup == CleanupView::failedToIndex);
     const std::optional<VectorStore> &store = m_viewModel.selectedVectorStore();
     for (qsizetype i = 0; i < m_storeRows.size(); ++i)
-        m_storeRows[i]->setHighlighted(!filesSelected && store && store->id == m_shownStores[i].id);
+        m_storeRows[i]->setHighlighted(!filesSelected && store && store->id == m_shownStores.at(i).id);
 }
 
 void ProfileSidebarView::updateTabOrder()
@@ -829,7 +837,7 @@ QList<SidebarRow *> ProfileSidebarView::storeRows() const
 SidebarRow *ProfileSidebarView::storeRow(const QString &storeId) const
 {
     for (qsizetype i = 0; i < m_shownStores.size(); ++i) {
-        if (m_shownStores[i].id == storeId)
+        if (m_shownStores.at(i).id == storeId)
             return i < m_storeRows.size() ? m_storeRows[i] : nullptr;
     }
     return nullptr;
