@@ -38,4 +38,7 @@ inline size_t qHash(const VectorStore &store, size_t seed = 0) noexcept
     return qHash(store.id, seed);
 }
 
+// Every member is relocatable (Qt's implicitly shared types, a QUuid, plain numbers, and optionals of
+// those), so a list of stores grows by moving its bytes.
+Q_DECLARE_TYPEINFO(VectorStore, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(VectorStore)

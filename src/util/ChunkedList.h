@@ -51,15 +51,6 @@ public:
         return removed;
     }
 
-    // Moves every element to the end of `target`, leaving this list empty.
-    void moveAppendTo(QList<T> &target)
-    {
-        target.reserve(target.size() + size());
-        for (T &item : m_items)
-            target.append(std::move(item));
-        m_items.clear();
-    }
-
     // A plain copy, for a caller that edits the list and sets it back.
     QList<T> toList() const { return QList<T>(m_items.cbegin(), m_items.cend()); }
     operator QList<T>() const { return toList(); }

@@ -6,7 +6,6 @@
 #include "model/BaseUrl.h"
 #include "model/RecordBuilding.h"
 #include "model/ResponseFormats.h"
-#include "util/ChunkedList.h"
 #include "util/Log.h"
 #include "util/UrlEncoding.h"
 #include "viewmodel/ViewModel.h"
@@ -19,9 +18,9 @@ struct StoreListing::Run
     QString base;
     std::shared_ptr<PagedListing> listing;
     PagedListing::Request request;
-    // Grows in blocks: a page never copies the stores of the pages before it (tens of thousands at the
-    // page limit).
-    ChunkedList<VectorStore> stores;
+    // A store is relocatable, so growing this list moves bytes, never the stores one by one (tens of
+    // thousands at the page limit), and the whole list is handed to the view model without a copy.
+    QList<VectorStore> stores;
 };
 
 StoreListing::StoreListing(ViewModel &viewModel, HttpClient &client, int maxPages)
@@ -135,9 +134,13 @@ void StoreListing::fetchPage(const std::shared_ptr<Run> &run, const QString &url
         }
         ViewModel &vm = m_viewModel;
         const qsizetype fetched = run->stores.size();
-        // The listed stores are moved, not copied: tens of thousands of them would hold the window.
+        // The listed stores are handed over, not copied: tens of thousands of them would hold the window.
         QList<VectorStore> all = vm.vectorStores();
-        run->stores.moveAppendTo(all);
+        if (all.isEmpty())
+            all = std::move(run->stores);
+        else
+            all.append(std::move(run->stores));
+        run->stores = {};
         vm.setVectorStores(all);
         run->listing->finish(request);
         logLine(QStringLiteral("DEBUG: Successfully fetched ") + QString::number(fetched) +
