@@ -85,6 +85,20 @@ struct ShownSidebar
     std::unique_ptr<ProfileSidebarView> sidebar;
 };
 
+// `count` stores of `profile`, each named as its id: `prefix` and a five-digit number.
+QList<VectorStore> numberedStores(const ApiProfile &profile, const QString &prefix, qsizetype count)
+{
+    QList<VectorStore> stores;
+    for (qsizetype i = 0; i < count; ++i) {
+        VectorStore store;
+        store.id = prefix + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+        store.name = store.id;
+        store.profileId = profile.id;
+        stores.append(store);
+    }
+    return stores;
+}
+
 } // namespace
 
 class WindowSidebarTest final : public QObject
@@ -644,21 +658,11 @@ void WindowSidebarTest::manyStores_rowsStopAtTheLimitAndSaySo()
 {
     ServiceFixture fixture;
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
-    const ApiProfile profile = fixture.addProfile(QStringLiteral("A"), keyA);
-    fixture.select(profile);
-    ProfileEditorState sheet;
-    ProfileSidebarView sidebar(*fixture.vm, sheet);
-    sidebar.show();
+    const ShownSidebar shown(fixture, keyA);
+    ProfileSidebarView &sidebar = *shown.sidebar;
     QTRY_VERIFY(!fixture.vm->isLoadingStores());
     const qsizetype limit = ProfileSidebarView::maxStoreRows;
-    QList<VectorStore> stores;
-    for (qsizetype i = 0; i < limit + 5; ++i) {
-        VectorStore store;
-        store.id = QStringLiteral("vs_%1").arg(i, 5, 10, QLatin1Char('0'));
-        store.name = store.id;
-        store.profileId = profile.id;
-        stores.append(store);
-    }
+    const QList<VectorStore> stores = numberedStores(shown.profile, QStringLiteral("vs_"), limit + 5);
     // The first rows come at once, the others in later turns of the event loop.
     fixture.vm->setVectorStores(stores.mid(0, limit));
     QCOMPARE(sidebar.storeRows().size(), ProfileSidebarView::storeRowsPerSlice);
@@ -690,22 +694,11 @@ void WindowSidebarTest::manyStores_listReplacedWhileRowsAreMade()
 {
     ServiceFixture fixture;
     QVERIFY2(fixture.isReady(), qPrintable(fixture.errorString()));
-    const ApiProfile profile = fixture.addProfile(QStringLiteral("A"), keyA);
-    fixture.select(profile);
-    ProfileEditorState sheet;
-    ProfileSidebarView sidebar(*fixture.vm, sheet);
-    sidebar.show();
+    const ShownSidebar shown(fixture, keyA);
+    ProfileSidebarView &sidebar = *shown.sidebar;
     QTRY_VERIFY(!fixture.vm->isLoadingStores());
-    const auto makeStores = [&profile](const QString &prefix, qsizetype count) {
-        QList<VectorStore> stores;
-        for (qsizetype i = 0; i < count; ++i) {
-            VectorStore store;
-            store.id = prefix + QString::number(i);
-            store.name = store.id;
-            store.profileId = profile.id;
-            stores.append(store);
-        }
-        return stores;
+    const auto makeStores = [&shown](const QString &prefix, qsizetype count) {
+        return numberedStores(shown.profile, prefix, count);
     };
     const qsizetype slice = ProfileSidebarView::storeRowsPerSlice;
     const QList<VectorStore> first = makeStores(QStringLiteral("vs_old_"), 8 * slice);
