@@ -495,8 +495,6 @@ void ProfileSidebarView::addStoreRows()
     const qsizetype end = std::min(m_storeRowTarget, m_storeRows.size() + storeRowsPerSlice);
     if (m_storeRows.size() >= end)
         return;
-    const std::optional<VectorStore> &selected = m_viewModel.selectedVectorStore();
-    const bool storeSelected = selected && !m_viewModel.isProfileFilesSelected();
     // Rows live in blocks of storeRowsPerSlice, each with a layout of its own: a new slice lays out
     // the block or two it fills, while the blocks before it only keep their places.
     QList<QWidget *> filled;
@@ -521,7 +519,7 @@ void ProfileSidebarView::addStoreRows()
         // Reached by Tab through focusNextPrevChild, and by the arrows.
         row->setFocusPolicy(Qt::ClickFocus);
         refreshStoreTotals(row, store);
-        row->setHighlighted(storeSelected && selected->id == store.id);
+        row->setHighlighted(isChosenStore(store.id));
         block->layout()->addWidget(row);
         // Shown now rather than on the layout's next pass, so the keys can reach a row at once.
         row->show();
@@ -565,9 +563,14 @@ void ProfileSidebarView::updateHighlights()
     m_allFiles->setHighlighted(filesSelected && cleanup == CleanupView::none);
     m_notInAnyStore->setHighlighted(filesSelected && cleanup == CleanupView::notInAnyStore);
     m_failedToIndex->setHighlighted(filesSelected && cleanup == CleanupView::failedToIndex);
-    const std::optional<VectorStore> &store = m_viewModel.selectedVectorStore();
     for (qsizetype i = 0; i < m_storeRows.size(); ++i)
-        m_storeRows[i]->setHighlighted(!filesSelected && store && store->id == m_shownStores.at(i).id);
+        m_storeRows[i]->setHighlighted(isChosenStore(m_shownStores.at(i).id));
+}
+
+bool ProfileSidebarView::isChosenStore(const QString &storeId) const
+{
+    const std::optional<VectorStore> &store = m_viewModel.selectedVectorStore();
+    return !m_viewModel.isProfileFilesSelected() && store && store->id == storeId;
 }
 
 void ProfileSidebarView::updateTabOrder()

@@ -110,6 +110,8 @@ private:
     // The account's total in the header, once every page of its files is listed.
     void refreshAccountTotal();
     void updateHighlights();
+    // Whether the store's row is highlighted: it is the selected store and no files view is chosen.
+    bool isChosenStore(const QString &storeId) const;
     void updateTabOrder();
     // The sidebar's controls that the keyboard can reach now, top to bottom.
     QList<QWidget *> keyboardOrder() const;
